@@ -1,0 +1,25 @@
+// All the parameters of an error record at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace Common {
+
+// What a record's three look-ups answer for one name. The texts live as long as the record.
+struct ErrorParameter {
+  std::string name;
+  const char* text = nullptr;
+  const char16_t* wideText = nullptr;
+  int64_t integer = 0;
+};
+
+// One entry for each element of the record's name list, in order: an empty list has one empty name, a null list has
+// none, and a repeated name answers its first value each time. For a rebuilt record, which may come with any number
+// of parameters, this takes n log n steps where asking name by name would take n squared.
+std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record);
+
+}  // namespace Common

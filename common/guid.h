@@ -1,0 +1,28 @@
+// The 16-byte globally unique identifier.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+
+namespace Common {
+
+struct LittleEndian {};
+
+// Guids are ordered field by field, which is not the order of their bytes.
+template <class ByteOrder>
+struct GuidTemplate {
+  uint32_t data1;
+  uint16_t data2;
+  uint16_t data3;
+  std::array<uint8_t, 8> data4;
+
+  bool operator==(const GuidTemplate&) const = default;
+  std::strong_ordering operator<=>(const GuidTemplate&) const = default;
+};
+
+using Guid = GuidTemplate<LittleEndian>;
+
+static_assert(sizeof(Guid) == 16);
+
+}  // namespace Common
