@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/error.h"
+#include "common/error_builder.h"
 
 namespace Common {
 
@@ -23,8 +23,9 @@ inline const unsigned char* BytesOf(const ErrorPayload* record) {
   return reinterpret_cast<const unsigned char*>(record);
 }
 
-// A block of `size` bytes with a blank header and one reference, or null when memory runs out.
-ErrorPayload* AllocateErrorPayload(size_t size, const ErrorPayloadOps& ops) noexcept;
+// A block of `size` bytes with one reference and no message yet, or null when memory runs out.
+ErrorPayload* AllocateErrorPayload(size_t size, const ErrorPayloadOps& ops, uint32_t code,
+                                   const ErrorLocation& location) noexcept;
 
 void FreeErrorPayload(ErrorPayload* record) noexcept;
 ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept;

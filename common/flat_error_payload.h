@@ -26,7 +26,7 @@ enum class FlatType : char { Text = 'A', WideText = 'W', Integer = 'N' };
 class FlatErrorPayloadBuilder {
  public:
   // A name must not be empty or hold a comma.
-  void AddText(std::string_view name, const std::string& text);
+  void AddText(std::string_view name, std::string_view text);
   void AddWideText(std::string_view name, const String& text);
   void AddInteger(std::string_view name, int64_t integer);
 
@@ -39,7 +39,7 @@ class FlatErrorPayloadBuilder {
     std::string bytes;
   };
 
-  void Add(std::string_view name, FlatType type, const void* bytes, size_t size);
+  void Add(std::string_view name, FlatType type, std::string bytes);
 
   std::string names_;
   std::vector<Value> values_;
