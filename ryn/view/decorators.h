@@ -1,0 +1,79 @@
+// Views that show a unit with fewer traits than it has, without copying anything:
+//
+//   ExcludeTraitUnit                                     the top unit without its traits of one name
+//   HideTraitsUnit                                       the top unit without traits
+//   RecursiveDecoration::UnitDecorator<HideTraitsUnit>   no traits at any depth (recursive_decoration.h)
+//
+// A decorator borrows the unit that it shows.
+#pragma once
+
+#include "ryn/view/unit.h"
+
+namespace Ryn::View {
+
+// Shows the value of another unit. The traits are up to the subclass.
+class DelegatingUnit : public Unit {
+ public:
+  explicit DelegatingUnit(const Unit& inner) : inner_(inner) {}
+
+  void Accept(UnitReader& reader) const override { inner_.Accept(reader); }
+
+ private:
+  const Unit& inner_;
+};
+
+class SieveTraits final : public Traits {
+ public:
+  enum class Mode : bool { KeepNamed, DropNamed };
+
+  SieveTraits(const Traits& inner, Title name, Mode mode);
+
+  void ForEach(ItemProcessor<const Trait>& processor) const override;
+  void ForEachNamed(const Title& name, ItemProcessor<const Trait>& processor) const override;
+
+ private:
+  class FilteringTraitProcessor;
+
+  const Traits& inner_;
+  Title name_;
+  Mode mode_;
+};
+
+class SieveTraitsUnit : public DelegatingUnit {
+ public:
+  SieveTraitsUnit(const Unit& inner, const Title& name, SieveTraits::Mode mode)
+      : DelegatingUnit(inner), sieve_(inner.GetTraits(), name, mode) {}
+
+  const Traits& GetTraits() const override { return sieve_; }
+
+ private:
+  SieveTraits sieve_;
+};
+
+class ExcludeTraitUnit final : public SieveTraitsUnit {
+ public:
+  ExcludeTraitUnit(const Unit& inner, const Title& name) : SieveTraitsUnit(inner, name, SieveTraits::Mode::DropNamed) {}
+};
+
+class HideTraitsUnit final : public DelegatingUnit {
+ public:
+  explicit HideTraitsUnit(const Unit& inner) : DelegatingUnit(inner) {}
+
+  const Traits& GetTraits() const override;
+};
+
+// Passes every visit on to another reader. A subclass overrides the kinds that it wants to change.
+class DelegatingUnitReader : public Ryn::Detail::UniformVisitor<UnitReader, DelegatingUnitReader> {
+ public:
+  explicit DelegatingUnitReader(UnitReader& inner) : inner_(inner) {}
+
+  template <class Value>
+  void Handle(const Value& value) {
+    inner_.Visit(value);
+  }
+
+ private:
+  UnitReader& inner_;
+};
+
+}  // namespace Ryn::View
