@@ -1,0 +1,53 @@
+// The value of a composite unit: properties with unique names, sorted by name.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "ryn/construction/unit.h"
+#include "ryn/owned_list.h"
+
+namespace Ryn {
+
+class CompositeValueHolder final : public Construction::CompositeValue {
+ public:
+  using Items = std::span<Construction::Property* const>;
+
+  void ForEach(ItemProcessor<const View::Property>& processor) const override { ProcessItems(GetItems(), processor); }
+  void ForEach(ItemProcessor<Modification::Property>& processor) override { ProcessItems(GetItems(), processor); }
+  void ForEach(ItemProcessor<Construction::Property>& processor) override { ProcessItems(GetItems(), processor); }
+
+  bool Find(const Title& name, ItemProcessor<const View::Property>& processor) const override {
+    return ProcessNamed(name, processor);
+  }
+  bool Find(const Title& name, ItemProcessor<Modification::Property>& processor) override {
+    return ProcessNamed(name, processor);
+  }
+  bool Find(const Title& name, ItemProcessor<Construction::Property>& processor) override {
+    return ProcessNamed(name, processor);
+  }
+
+  View::PropertyEnumerator GetEnumerator() const override;
+  Construction::PropertyEnumerator GetEnumerator() override;
+
+  void Set(Construction::PropertyPtr property) override;
+  void Remove(const Title& name) override;
+
+  // For those who reach the holder through own_holders.h.
+  Items GetItems() const { return properties_.GetItems(); }
+  Construction::Property* FindItem(const Title& name) const;
+  void Reserve(std::size_t size) { properties_.Reserve(size); }
+
+ private:
+  template <class Processor>
+  bool ProcessNamed(const Title& name, Processor& processor) const {
+    Construction::Property* property = FindItem(name);
+    if (property != nullptr)
+      processor.Process(*property);
+    return property != nullptr;
+  }
+
+  OwnedList<Construction::Property> properties_;
+};
+
+}  // namespace Ryn

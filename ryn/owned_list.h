@@ -1,0 +1,161 @@
+// `OwnedList`, the sequence in which arrays, composites and traits collections own their children.
+//
+// It does two things that a vector of owning pointers can't. All nesting in a tree passes through it, and it destroys
+// a tree of any depth in bounded stack without allocating. And a long list grows at its front as cheaply as at its
+// back, so names that arrive in descending order don't cost quadratic time. An unused list is one null pointer.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+namespace Ryn {
+
+// A mutator that throws leaves the list as it was. Indexes are the caller's to check.
+template <class T>
+class OwnedList {
+ public:
+  using Items = std::span<T* const>;
+
+  OwnedList() = default;
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+
+  ~OwnedList() {
+    if (block_ != nullptr)
+      Destroy(block_);
+  }
+
+  Items GetItems() const { return block_ != nullptr ? Items(block_->Begin(), block_->End()) : Items(); }
+  std::size_t GetSize() const { return block_ != nullptr ? block_->end - block_->begin : 0; }
+
+  // Makes room to append until the list has this many items.
+  void Reserve(std::size_t size) {
+    if (size > GetSize() + RoomAtBack())
+      Reallocate(RoomAtFront(), size - GetSize());
+  }
+
+  void PushBack(std::unique_ptr<T> item) {
+    if (RoomAtBack() == 0)
+      GrowAtBack();
+    *block_->End() = item.release();
+    ++block_->end;
+  }
+
+  void Insert(std::size_t index, std::unique_ptr<T> item) {
+    if (ShiftsFront(index)) {
+      if (RoomAtFront() == 0)
+        GrowAtFront();
+      std::copy_n(block_->Begin(), index, block_->Begin() - 1);
+      --block_->begin;
+      block_->Begin()[index] = item.release();
+    } else {
+      if (RoomAtBack() == 0)
+        GrowAtBack();
+      std::copy_backward(block_->Begin() + index, block_->End(), block_->End() + 1);
+      ++block_->end;
+      block_->Begin()[index] = item.release();
+    }
+  }
+
+  void Replace(std::size_t index, std::unique_ptr<T> item) noexcept {
+    delete std::exchange(block_->Begin()[index], item.release());
+  }
+
+  // The storage is kept.
+  void Erase(std::size_t index, std::size_t count = 1) noexcept {
+    if (count == 0)
+      return;
+    T** const first = block_->Begin() + index;
+    for (T* item : Items(first, count))
+      delete item;
+    std::copy(first + count, block_->End(), first);
+    block_->end -= static_cast<std::uint32_t>(count);
+  }
+
+ private:
+  // The header of the one allocation. The slots follow it, and those in [begin, end) are in use.
+  struct Block {
+    T** Slots() { return reinterpret_cast<T**>(this + 1); }
+    T** Begin() { return Slots() + begin; }
+    T** End() { return Slots() + end; }
+
+    std::uint32_t begin;
+    std::uint32_t end;
+    union {
+      std::size_t capacity;
+      Block* nextPostponed;  // Once the list is dead, its capacity no longer matters.
+    };
+  };
+
+  // The destruction of lists of T that is under way on this thread.
+  struct Teardown {
+    unsigned depth = 0;
+    Block* postponed = nullptr;
+  };
+
+  // Lists nested deeper than this wait until the outermost one has finished.
+  static constexpr unsigned MaxTeardownDepth = 16;
+
+  // Below this size, shifting the whole tail costs less than keeping room at the front.
+  static constexpr std::size_t LongList = 64;
+
+  static void Destroy(Block* block) noexcept {
+    // Initial-exec, because the other models allocate on a thread's first access.
+    [[gnu::tls_model("initial-exec")]] static constinit thread_local Teardown teardown;
+
+    if (teardown.depth == MaxTeardownDepth) {
+      block->nextPostponed = std::exchange(teardown.postponed, block);
+      return;
+    }
+    ++teardown.depth;
+    DeleteWithItems(block);
+    while (teardown.depth == 1 && teardown.postponed != nullptr)
+      DeleteWithItems(std::exchange(teardown.postponed, teardown.postponed->nextPostponed));
+    --teardown.depth;
+  }
+
+  static void DeleteWithItems(Block* block) noexcept {
+    for (T* item : Items(block->Begin(), block->End()))
+      delete item;
+    ::operator delete(block);
+  }
+
+  bool ShiftsFront(std::size_t index) const { return GetSize() >= LongList && index < GetSize() / 2; }
+  std::size_t RoomAtFront() const { return block_ != nullptr ? block_->begin : 0; }
+  std::size_t RoomAtBack() const { return block_ != nullptr ? block_->capacity - block_->end : 0; }
+
+  // Capacities run 3, 7, 15: with the header, those fill the allocator's size classes exactly. Room at the other end
+  // is kept within reason, as insertions may alternate between the two.
+  void GrowAtBack() { Reallocate(std::min(RoomAtFront(), GetSize()), std::max<std::size_t>(GetSize() + 1, 3)); }
+  void GrowAtFront() { Reallocate(GetSize(), std::min(RoomAtBack(), GetSize())); }
+
+  void Reallocate(std::size_t roomAtFront, std::size_t roomAtBack) {
+    const Items items = GetItems();
+    const std::size_t capacity = roomAtFront + items.size() + roomAtBack;
+    if (capacity > std::numeric_limits<std::uint32_t>::max())
+      throw std::bad_alloc();
+
+    auto* block = new (::operator new(sizeof(Block) + capacity * sizeof(void*))) Block{
+        static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + items.size()), {capacity}};
+    std::ranges::copy(items, block->Begin());
+    ::operator delete(std::exchange(block_, block));
+  }
+
+  Block* block_ = nullptr;
+};
+
+// Hands the items to a processor of any level until it asks to stop.
+template <class T, class Processor>
+void ProcessItems(std::span<T* const> items, Processor& processor) {
+  for (T* item : items)
+    if (processor.Process(*item))
+      return;
+}
+
+}  // namespace Ryn

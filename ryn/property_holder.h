@@ -1,0 +1,21 @@
+// The in-memory property: its own name, and the unit that it owns.
+#pragma once
+
+#include "ryn/construction/unit.h"
+
+namespace Ryn {
+
+class PropertyHolder final : public Construction::Property {
+ public:
+  PropertyHolder(const Title& name, Construction::UnitPtr value);
+
+  const Title& GetName() const override { return name_; }
+  const View::Unit& GetValue() const override { return *value_; }
+  Construction::Unit& GetValue() override { return *value_; }
+
+ private:
+  Title name_;
+  Construction::UnitPtr value_;
+};
+
+}  // namespace Ryn
