@@ -1,0 +1,241 @@
+#include "ryn/util/compare.h"
+
+#include <compare>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "common/stack_guard.h"
+#include "ryn/own_holders.h"
+#include "ryn/sign.h"
+#include "ryn/util/binary_value_operation.h"
+#include "ryn/util/pair_walkers.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_type.h"
+
+namespace Ryn::Util {
+namespace {
+
+// One comparison of two trees, with what it has learnt on the way.
+class Comparison {
+ public:
+  int Units(const View::Unit& left, const View::Unit& right);
+  int Values(const View::Unit& left, const View::Unit& right);
+  int Traits(const View::Unit& left, const View::Unit& right);
+  int Arrays(const View::ArrayValue& left, const View::ArrayValue& right);
+  int Composites(const View::CompositeValue& left, const View::CompositeValue& right);
+
+  // For the units of two traits of one owner.
+  bool SiblingLess(const View::Unit& left, const View::Unit& right);
+
+ private:
+  int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
+
+  // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
+  // would cost time exponential in their depth.
+  std::map<std::pair<const View::Unit*, const View::Unit*>, bool> rankedSiblings_;
+};
+
+struct PerformValueCompare {
+  template <class Left, class Right>
+  void Apply(const Left& /*left*/, const Right& /*right*/) {
+    result = Sign(IndexOfKind<KindOf<Left>> <=> IndexOfKind<KindOf<Right>>);
+  }
+
+  template <class Value>
+  requires DataKind<KindOf<Value>>
+  void Apply(const Value& left, const Value& right) {
+    if constexpr (std::is_same_v<KindOf<Value>, Kind::Error>)
+      result = CompareErrors(left, right);
+    else
+      result = Sign(left.GetValue() <=> right.GetValue());
+  }
+
+  void Apply(const View::ArrayValue& left, const View::ArrayValue& right) { result = comparison.Arrays(left, right); }
+  void Apply(const View::CompositeValue& left, const View::CompositeValue& right) {
+    result = comparison.Composites(left, right);
+  }
+
+  Comparison& comparison;
+  int result = 0;
+};
+
+class ArrayComparisonWalker final : public ArrayElementsWalker {
+ public:
+  explicit ArrayComparisonWalker(Comparison& comparison) : comparison_(comparison) {}
+
+  bool OnPair(const View::Unit& left, const View::Unit& right) override {
+    return Decide(comparison_.Units(left, right));
+  }
+  bool OnLeftOverflow(const View::Unit& /*left*/) override { return Decide(1); }
+  bool OnRightOverflow(const View::Unit& /*right*/) override { return Decide(-1); }
+
+  int GetResult() const { return result_; }
+
+ private:
+  bool Decide(int result) {
+    result_ = result;
+    return result != 0;
+  }
+
+  Comparison& comparison_;
+  int result_ = 0;
+};
+
+// Can't stop at a pair that differs: a name that one side lacks may still come, and outranks it.
+class CompositeComparisonWalker final : public CompositePropertyWalker {
+ public:
+  explicit CompositeComparisonWalker(Comparison& comparison) : comparison_(comparison) {}
+
+  bool OnPair(const View::Property& left, const View::Property& right) override {
+    if (result_ == 0)
+      result_ = comparison_.Units(left.GetValue(), right.GetValue());
+    return false;
+  }
+
+  bool OnLeftOnly(const View::Property& left) override {
+    if (!leftOnlyName_)
+      leftOnlyName_ = left.GetName();
+    result_ = 1;
+    return false;
+  }
+
+  bool OnRightOnly(const View::Property& right) override {
+    result_ = leftOnlyName_ ? Sign(*leftOnlyName_ <=> right.GetName()) : -1;
+    return true;
+  }
+
+  int GetResult() const { return result_; }
+
+ private:
+  Comparison& comparison_;
+  int result_ = 0;
+  std::optional<Title> leftOnlyName_;
+};
+
+// Finds on each side the least trait that the other side lacks. Paired traits are equal, so they decide nothing.
+class TraitsComparisonWalker final : public UnitTraitsWalker {
+ public:
+  explicit TraitsComparisonWalker(Comparison& comparison) : comparison_(comparison) {}
+
+  bool OnPair(const View::Trait& /*left*/, const View::Trait& /*right*/) override { return false; }
+
+  bool OnLeftOnly(const View::Trait& left) override {
+    Consider(left, leftCandidate_);
+    return false;
+  }
+
+  bool OnRightOnly(const View::Trait& right) override { return !Consider(right, rightCandidate_); }
+
+  int GetResult() const {
+    if (leftCandidate_ == nullptr || rightCandidate_ == nullptr)
+      return Sign((leftCandidate_ != nullptr) <=> (rightCandidate_ != nullptr));
+    if (const int byName = Sign(leftCandidate_->GetName() <=> rightCandidate_->GetName()); byName != 0)
+      return byName;
+    return comparison_.Units(leftCandidate_->GetValue(), rightCandidate_->GetValue());
+  }
+
+ private:
+  // False once the names have moved past the candidate's. Within one name the first is not always the least, because
+  // the order of units has cycles.
+  bool Consider(const View::Trait& trait, const View::Trait*& candidate) {
+    if (candidate != nullptr && trait.GetName() != candidate->GetName())
+      return false;
+    if (candidate == nullptr || comparison_.SiblingLess(trait.GetValue(), candidate->GetValue()))
+      candidate = &trait;
+    return true;
+  }
+
+  Comparison& comparison_;
+  const View::Trait* leftCandidate_ = nullptr;
+  const View::Trait* rightCandidate_ = nullptr;
+};
+
+// Null unless the unit is known to have exactly one trait.
+const View::Trait* OnlyTraitOf(const View::Unit& unit) {
+  const auto* own = AsOwn<TraitsHolder>(unit.GetTraits());
+  return own != nullptr && own->GetItems().size() == 1 ? own->GetItems().front() : nullptr;
+}
+
+bool IsLeaf(const View::Unit& unit) { return !IsContainer(unit) && !HasAnyTrait(unit); }
+
+int Comparison::Units(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right)
+    return 0;
+  const int byValue = Values(left, right);
+  return byValue != 0 ? byValue : Traits(left, right);
+}
+
+int Comparison::Values(const View::Unit& left, const View::Unit& right) {
+  PerformValueCompare compare{*this};
+  BinaryValueOperation::Run(compare, left, right);
+  return compare.result;
+}
+
+int Comparison::Traits(const View::Unit& left, const View::Unit& right) {
+  const bool leftHasAny = HasAnyTrait(left);
+  const bool rightHasAny = HasAnyTrait(right);
+  return leftHasAny && rightHasAny ? TraitsOfBoth(left, right) : Sign(leftHasAny <=> rightHasAny);
+}
+
+int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
+  Common::CheckStackDepth();
+
+  // Two lone traits decide whether they pair or not. Skipping that test keeps a chain of traits linear.
+  const View::Trait* leftOnly = OnlyTraitOf(left);
+  const View::Trait* rightOnly = OnlyTraitOf(right);
+  if (leftOnly != nullptr && rightOnly != nullptr && leftOnly->GetName() == rightOnly->GetName())
+    return Units(leftOnly->GetValue(), rightOnly->GetValue());
+
+  TraitsComparisonWalker walker(*this);
+  WalkTraitPairs(left, right, walker);
+  return walker.GetResult();
+}
+
+int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& right) {
+  if (const int bySize = Sign(left.GetSize() <=> right.GetSize()); bySize != 0)
+    return bySize;
+  ArrayComparisonWalker walker(*this);
+  WalkArrayElements(left, right, walker);
+  return walker.GetResult();
+}
+
+int Comparison::Composites(const View::CompositeValue& left, const View::CompositeValue& right) {
+  CompositeComparisonWalker walker(*this);
+  WalkPropertyPairs(left, right, walker);
+  return walker.GetResult();
+}
+
+bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
+  if (IsLeaf(left) || IsLeaf(right))
+    return Units(left, right) < 0;
+  const auto [entry, isNew] = rankedSiblings_.try_emplace({&left, &right});
+  if (isNew)
+    entry->second = Units(left, right) < 0;
+  return entry->second;
+}
+
+}  // namespace
+
+int CompareUnits(const View::Unit& left, const View::Unit& right) { return Comparison().Units(left, right); }
+
+int CompareUnitsOrNull(const View::Unit* left, const View::Unit* right) {
+  if (left == nullptr || right == nullptr)
+    return Sign((left != nullptr) <=> (right != nullptr));
+  return CompareUnits(*left, *right);
+}
+
+int CompareValues(const View::Unit& left, const View::Unit& right) { return Comparison().Values(left, right); }
+
+int CompareTraits(const View::Unit& left, const View::Unit& right) { return Comparison().Traits(left, right); }
+
+int CompareArrays(const View::ArrayValue& left, const View::ArrayValue& right) {
+  return Comparison().Arrays(left, right);
+}
+
+int CompareComposites(const View::CompositeValue& left, const View::CompositeValue& right) {
+  return Comparison().Composites(left, right);
+}
+
+}  // namespace Ryn::Util

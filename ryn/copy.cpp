@@ -1,0 +1,54 @@
+#include "ryn/util/copy.h"
+
+#include <utility>
+
+#include "common/stack_guard.h"
+#include "ryn/own_holders.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
+
+namespace Ryn::Util {
+
+using Construction::UnitFactory;
+using Construction::UnitPtr;
+
+UnitPtr CopyUnit(const View::Unit& source, UnitFactory& factory) {
+  UnitPtr copy = CopyUnitValue(source, factory);
+  if (HasAnyTrait(source))
+    CopyTraits(source, *copy, factory);
+  return copy;
+}
+
+UnitPtr CopyUnitValue(const View::Unit& source, UnitFactory& factory) {
+  UnitPtr copy;
+  View::VisitValue(source, [&](const auto& value) { copy = CopyValue(value, factory); });
+
+  // A caller's own unit that shows no value has nothing to copy.
+  if (!copy)
+    Detail::ThrowTypeMismatch();
+  return copy;
+}
+
+UnitPtr CopyArrayValue(const View::ArrayValue& source, UnitFactory& factory) {
+  Common::CheckStackDepth();
+  UnitPtr copy = factory.CreateArray();
+  Construction::ArrayValue& target = ExpectValue<Kind::Array>(*copy);
+  ReserveLike(target, source);
+  ForEachElement(source, [&](const View::Unit& element) { target.PushBack(CopyUnit(element, factory)); });
+  return copy;
+}
+
+UnitPtr CopyCompositeValue(const View::CompositeValue& source, UnitFactory& factory) {
+  Common::CheckStackDepth();
+  UnitPtr copy = factory.CreateComposite();
+  Construction::CompositeValue& target = ExpectValue<Kind::Composite>(*copy);
+  ReserveLike(target, source);
+  ForEachProperty(source, [&](const View::Property& property) {
+    UnitPtr content = CopyUnit(property.GetValue(), factory);
+    target.Set(factory.CreateProperty(property.GetName(), std::move(content)));
+  });
+  return copy;
+}
+
+}  // namespace Ryn::Util

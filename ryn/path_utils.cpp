@@ -1,0 +1,325 @@
+#include "ryn/util/path_utils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "common/catalogue.h"
+#include "common/error_builder.h"
+#include "common/message_format.h"
+#include "common/text.h"
+#include "ryn/own_holders.h"
+#include "ryn/util/array_utils.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/types_mismatch.h"
+#include "ryn/util/value_type.h"
+
+namespace Ryn::Util {
+
+using Common::ErrorCode;
+using Common::MessageKey;
+using Construction::UnitFactory;
+using Construction::UnitPtr;
+
+namespace {
+
+constexpr Common::SourceFile ThisFile{"ryn/path_utils.cpp", 0xBDB15D965E4D5C97};
+
+// Element indexes have 32 bits wherever a caller meets them.
+constexpr std::uint64_t IndexLimit = std::uint64_t{1} << 32;
+
+[[noreturn]] void ThrowPathError(ErrorCode code, MessageKey key, const UnitPath& path,
+                                 const Common::ErrorLocation& location) {
+  throw ModuleError(
+      MakeTracedError(code, Common::FormatCatalogueMessage(GetCatalogueText(key), path.ToUtf16()), location));
+}
+
+// Tokens
+
+bool IsPathSeparator(char character) { return character == '.' || character == '^'; }
+
+void ReplaceAll(std::string& text, std::string_view escape, char character) {
+  std::size_t kept = 0;
+  for (std::size_t next = 0; next < text.size();) {
+    const bool escaped = std::string_view(text).substr(next).starts_with(escape);
+    text[kept++] = escaped ? character : text[next];
+    next += escaped ? escape.size() : 1;
+  }
+  text.resize(kept);
+}
+
+std::string UnescapePathToken(std::string_view token) {
+  std::string name(token);
+  ReplaceAll(name, "&d;", '.');
+  ReplaceAll(name, "&c;", '^');
+  return name;
+}
+
+Title MakePathTitle(std::string_view token) {
+  return token.find('&') == std::string_view::npos ? Title(token) : Title(UnescapePathToken(token));
+}
+
+// A token's first character never ends it, and neither does a doubled separator.
+std::size_t FindPathTokenEnd(std::string_view text) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (!IsPathSeparator(text[i]))
+      continue;
+    if (i + 1 == text.size() || text[i + 1] != text[i])
+      return i;
+    ++i;
+  }
+  return text.size();
+}
+
+struct LookupStep {
+  std::string_view token;
+  bool intoTrait;
+};
+
+// Cuts the first step off a lookup path. A trailing separator is none.
+std::optional<LookupStep> TakeLookupStep(std::string_view& rest) {
+  const bool intoTrait = rest.starts_with('^');
+  if (intoTrait || rest.starts_with('.'))
+    rest.remove_prefix(1);
+  if (rest.empty())
+    return std::nullopt;
+  const std::string_view token = rest.substr(0, FindPathTokenEnd(rest));
+  rest.remove_prefix(token.size());
+  return LookupStep{token, intoTrait};
+}
+
+// Cuts the first '.' and the token after it off a put path that is not empty.
+std::string_view TakePutToken(std::string_view& rest) {
+  const std::string_view token = rest.substr(1, rest.substr(1).find('.'));
+  rest.remove_prefix(1 + token.size());
+  return token;
+}
+
+// Steps. `Unit` is `const View::Unit` or `Construction::Unit`.
+
+template <class Unit>
+Unit* ResolveIndex(const Title& token, Unit& array) {
+  std::uint64_t index = 0;
+  if (!Common::StringToUInt64(index, Common::Utf8ToUtf16String(token.GetText()).c_str(), 10))
+    return nullptr;
+  CheckOutOfRange(index, IndexLimit);
+  return GetArrayElement(array, index);
+}
+
+bool HoldsComposite(const View::Unit& unit) {
+  return OwnValueOf<CompositeValueHolder>(unit) != nullptr || IsComposite(unit);
+}
+
+template <class Unit>
+Unit* ResolvePathStep(const Title& token, Unit& unit) {
+  if (!HoldsComposite(unit))
+    return IsArray(unit) ? ResolveIndex(token, unit) : nullptr;
+  auto* property = FindProperty(unit, token);
+  return property != nullptr ? &property->GetValue() : nullptr;
+}
+
+template <class Unit, class Step>
+Unit* WalkPathSteps(const UnitPath& path, Unit* unit, Step resolve) {
+  for (std::string_view rest = path.GetText(); unit != nullptr;) {
+    const std::optional<LookupStep> step = TakeLookupStep(rest);
+    if (!step)
+      break;
+    unit = resolve(MakePathTitle(step->token), *unit, step->intoTrait);
+  }
+  return unit;
+}
+
+// Follows a put path one name behind the parser, since only the last name takes the unit. Whatever is missing on the
+// way is built aside, as a branch that joins the tree in the very last step.
+class PutUnitInLocationEx final : public PathWalker {
+ public:
+  PutUnitInLocationEx(Construction::Unit& root, UnitFactory& factory)
+      : root_(root), factory_(factory), current_(&root), blocked_(!HoldsComposite(root)) {}
+
+  void OnProperty(const Title& token) override {
+    if (!pending_.IsEmpty())
+      Descend();
+    pending_ = token;
+  }
+
+  void Finish(UnitPtr unit) {
+    if (blocked_)
+      Refuse();
+    Extend(std::move(unit));
+    AddProperty(*anchor_, std::move(branch_));
+  }
+
+ private:
+  void Descend() {
+    if (current_ == nullptr)
+      return;
+    Construction::Unit* next = ResolvePathStep(pending_, *current_);
+    if (next == nullptr && !blocked_) {
+      UnitPtr composite = factory_.CreateComposite();
+      next = composite.get();
+      Extend(std::move(composite));
+    }
+    current_ = next;
+    blocked_ = blocked_ || !HoldsComposite(*next);
+  }
+
+  void Extend(UnitPtr unit) {
+    Construction::PropertyPtr property = factory_.CreateProperty(pending_, std::move(unit));
+    if (branch_) {
+      AddProperty(*current_, std::move(property));
+    } else {
+      anchor_ = current_;
+      branch_ = std::move(property);
+    }
+  }
+
+  [[noreturn]] void Refuse() const {
+    const bool namesElement = current_ != nullptr && IsArray(*current_) && ResolveIndex(pending_, *current_) != nullptr;
+    if (namesElement)
+      throw Detail::MakeTypeMismatchError(ValueTypeIndex::Composite, ValueTypeIndex::Array);
+    if (!IsComposite(root_))
+      throw Detail::MakeTypeMismatchError(ValueTypeIndex::Composite, GetValueTypeIndex(root_));
+    throw MakeErrorWide(ErrorCode::General, GetCatalogueText(MessageKey::InternalError),
+                        ThisFile.At("OnProperty", 734));
+  }
+
+  Construction::Unit& root_;
+  UnitFactory& factory_;
+  Construction::Unit* current_;
+  Title pending_;
+
+  // The path has met a unit that is no composite. The store is lost, but the rest of the path decides the error, so
+  // `current_` goes on as in a lookup and may become null.
+  bool blocked_;
+
+  Construction::Unit* anchor_ = nullptr;  // The composite of the tree that takes the branch.
+  Construction::PropertyPtr branch_;
+};
+
+Construction::Unit* CheckBranchValidity(Construction::Unit* unit, const UnitPath& path) {
+  if (unit == nullptr)
+    ThrowPathError(ErrorCode::BranchNotFound, MessageKey::BranchNotFound, path,
+                   ThisFile.At("CheckBranchValidity", 332));
+  return unit;
+}
+
+}  // namespace
+
+UnitPath::UnitPath(const char* text) : text_(text != nullptr ? text : "") {
+  unsigned char allBits = 0;
+  for (const char character : text_)
+    allBits |= static_cast<unsigned char>(character);
+  if (allBits >= 0x80)
+    Encode(Common::Utf8ToUtf16String(text));
+}
+
+// A zero ends the name that it stands in, but not the path, so it has to survive a conversion that stops there.
+void UnitPath::Encode(std::u16string_view text) {
+  for (std::string piece;;) {
+    Common::Utf16ToUtf8(piece, text);
+    storage_ += piece;
+    const std::size_t zero = text.find(u'\0');
+    if (zero == std::u16string_view::npos)
+      break;
+    storage_ += '\0';
+    text.remove_prefix(zero + 1);
+  }
+  text_ = storage_;
+}
+
+Common::String UnitPath::ToUtf16() const {
+  Common::String text;
+  Common::Utf8ToUtf16(text, text_);
+  return text;
+}
+
+Construction::Unit* GetUnitAtPath(const UnitPath& path, Construction::Unit* root) {
+  return WalkPathSteps(path, root, [](const Title& token, Construction::Unit& unit, bool /*intoTrait*/) {
+    return ResolvePathStep(token, unit);
+  });
+}
+
+Construction::Unit* GetBranch(const UnitPath& path, Construction::Unit* root) {
+  return CheckBranchValidity(GetUnitAtPath(path, root), path);
+}
+
+const View::Unit* FindUnitAtPath(const UnitPath& path, const View::Unit* root) {
+  return WalkPathSteps(path, root, [](const Title& token, const View::Unit& unit, bool intoTrait) {
+    return intoTrait ? &GetUniqueTraitByName(unit, token) : ResolvePathStep(token, unit);
+  });
+}
+
+bool HasUnitAtPath(const UnitPath& path, const View::Unit* root) { return FindUnitAtPath(path, root) != nullptr; }
+
+void DeletePropertyAtPath(Construction::Unit* root, const UnitPath& path) {
+  Construction::Unit* parent = nullptr;
+  Title name;
+  const auto step = [&](const Title& token, Construction::Unit& unit, bool /*intoTrait*/) {
+    parent = &unit;
+    name = token;
+    return ResolvePathStep(token, unit);
+  };
+  if (WalkPathSteps(path, root, step) != nullptr && parent != nullptr)
+    DeleteProperty(*parent, name);
+}
+
+bool PathNamesRoot(const UnitPath& path) {
+  std::string_view rest = path.GetText();
+  return !TakeLookupStep(rest);
+}
+
+bool PathHasTraitStep(const UnitPath& path) {
+  std::string_view rest = path.GetText();
+  while (const std::optional<LookupStep> step = TakeLookupStep(rest)) {
+    if (step->intoTrait)
+      return true;
+  }
+  return false;
+}
+
+bool PathReadsAlikeInBothForms(const UnitPath& path) {
+  std::string_view asLookup = path.GetText();
+  std::string_view asPut = path.GetText();
+  while (asPut.starts_with('.')) {
+    const std::string_view token = TakePutToken(asPut);
+    const std::optional<LookupStep> step = TakeLookupStep(asLookup);
+    if (!step || step->token != token)
+      return false;
+
+    // A store passes over an empty name unless it is the last, while a lookup takes it for a name.
+    if (token.starts_with('\0') && !asPut.empty())
+      return false;
+  }
+  return asPut.empty();
+}
+
+void WalkPath(const UnitPath& path, PathWalker& walker) {
+  std::string_view rest = path.GetText();
+  if (rest.empty())
+    return walker.OnEmptyPath();
+  if (rest.front() != '.')
+    ThrowPathError(ErrorCode::General, MessageKey::BadPathStart, path, ThisFile.At("WalkPath", 463));
+  if (rest.size() == 1)
+    ThrowPathError(ErrorCode::General, MessageKey::EmptyPathToken, path, ThisFile.At("WalkPath", 465));
+  if (rest.back() == '.')
+    ThrowPathError(ErrorCode::General, MessageKey::TrailingPathSeparator, path, ThisFile.At("AdvanceAndUnescape", 445));
+
+  while (!rest.empty())
+    walker.OnProperty(MakePathTitle(TakePutToken(rest)));
+}
+
+std::shared_ptr<Construction::Unit> PutUnitInLocation(const std::shared_ptr<Construction::Unit>& root, UnitPtr unit,
+                                                      const UnitPath& path, UnitFactory& factory) {
+  if (path.IsEmpty())
+    return unit;
+
+  std::shared_ptr<Construction::Unit> result = root ? root : std::shared_ptr(factory.CreateComposite());
+  PutUnitInLocationEx walker(*result, factory);
+  WalkPath(path, walker);
+  walker.Finish(std::move(unit));
+  return result;
+}
+
+}  // namespace Ryn::Util

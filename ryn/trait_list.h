@@ -1,0 +1,54 @@
+// Traits side by side, for the algorithms that match those of one unit with those of another.
+//
+// Equal traits can't be found by bisection alone, because the order of arrays and composites has cycles. But every
+// collection is also sorted by a coarser key that has none: the name, the kind, and for all other kinds the value.
+// Equal traits have the same key, so only the run of traits that share one has to be searched.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "common/non_copyable.h"
+#include "ryn/own_holders.h"
+
+namespace Ryn::Util {
+
+// The traits of a unit in their order. Our own collection is borrowed; any other is enumerated once.
+class TraitList : public Common::NonCopyable {
+ public:
+  explicit TraitList(const View::Traits& traits) {
+    const auto* own = AsOwn<TraitsHolder>(traits);
+    items_ = own != nullptr ? own->GetItems() : Gather(traits);
+  }
+
+  TraitSpan GetItems() const { return items_; }
+
+ private:
+  TraitSpan Gather(const View::Traits& traits);
+
+  std::vector<const View::Trait*> gathered_;
+  TraitSpan items_;
+};
+
+// Cuts the leading traits that share a key off a span that is not empty.
+TraitSpan TakeRun(TraitSpan& traits);
+
+// Looks for one trait after another. It first tries the place after its last find, so two collections that are much
+// alike are matched in linear time, however many of their traits share a key.
+class TraitFinder {
+ public:
+  explicit TraitFinder(TraitSpan traits) : traits_(traits) {}
+
+  // A trait of the same name with an equal unit, or null.
+  const View::Trait* FindEqual(const View::Trait& wanted);
+
+  // Every trait has been found, one after the other.
+  bool FoundAllInOrder() const { return !jumped_ && next_ == traits_.size(); }
+
+ private:
+  TraitSpan traits_;
+  std::size_t next_ = 0;
+  bool jumped_ = false;
+};
+
+}  // namespace Ryn::Util

@@ -1,0 +1,34 @@
+// Deep copies of anything that can be read as a unit. The factory decides what the copy is made of.
+#pragma once
+
+#include <type_traits>
+
+#include "ryn/construction/unit_factory.h"
+
+namespace Ryn::Util {
+
+Construction::UnitPtr CopyUnit(const View::Unit& source, Construction::UnitFactory& factory);
+
+// In the results of all that follow, the top unit has no traits; the units inside it keep theirs.
+
+Construction::UnitPtr CopyUnitValue(const View::Unit& source, Construction::UnitFactory& factory);
+Construction::UnitPtr CopyArrayValue(const View::ArrayValue& source, Construction::UnitFactory& factory);
+Construction::UnitPtr CopyCompositeValue(const View::CompositeValue& source, Construction::UnitFactory& factory);
+
+inline Construction::UnitPtr CreateNilUnit(const View::NilValue& /*source*/, Construction::UnitFactory& factory) {
+  return factory.CreateNil();
+}
+
+template <class Value>
+Construction::UnitPtr CopyValue(const Value& source, Construction::UnitFactory& factory) {
+  if constexpr (DataKind<KindOf<Value>>)
+    return Construction::CreateUnit(factory, source.GetValue());
+  else if constexpr (std::is_same_v<KindOf<Value>, Kind::Array>)
+    return CopyArrayValue(source, factory);
+  else if constexpr (std::is_same_v<KindOf<Value>, Kind::Composite>)
+    return CopyCompositeValue(source, factory);
+  else
+    return CreateNilUnit(source, factory);
+}
+
+}  // namespace Ryn::Util

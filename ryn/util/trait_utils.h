@@ -1,0 +1,45 @@
+// Asking about the traits of a unit, and changing them.
+#pragma once
+
+#include <cstdint>
+
+#include "common/string.h"
+#include "ryn/construction/unit_factory.h"
+
+namespace Ryn::Util {
+
+bool HasAnyTrait(const View::Unit& unit);
+bool HasTrait(const View::Unit& unit, const Title& name);
+
+// Also looks below the unit, but through properties only: not into arrays, and not into traits.
+bool HasTraitInTree(const View::Unit& unit, const Title& name);
+
+// Both compare values alone: the traits of the trait's unit and of `value` are ignored.
+bool HasTraitWithValue(const View::Unit& unit, const Title& name, const View::Unit& value);
+bool HasStringTrait(const View::Unit& unit, const Title& name, const Common::String& text);
+
+// An array that bears the trait "Searchable".
+bool IsSearchableArray(const View::Unit& unit);
+
+// Raises `ErrorCode::TraitNotFound` or `ErrorCode::TraitNotUnique` unless there is exactly one.
+const View::Unit& GetUniqueTraitByName(const View::Unit& unit, const Title& name);
+
+// A trait equal to one that the unit has is dropped.
+void AddTrait(Construction::Unit& unit, const Title& name, Construction::UnitPtr value,
+              Construction::UnitFactory& factory);
+void AddTraitCopy(Construction::Unit& unit, const Title& name, const View::Unit& value,
+                  Construction::UnitFactory& factory);
+void AddNilTrait(Construction::Unit& unit, const Title& name, Construction::UnitFactory& factory);
+
+// Both tell how many traits went. The second goes on through properties and elements, but not into traits.
+std::uint32_t RemoveTrait(Construction::Unit& unit, const Title& name);
+std::uint32_t RemoveTraitEverywhere(Construction::Unit& unit, const Title& name);
+
+// Adds deep copies one by one; if it throws, the earlier ones stay. From a unit to itself it changes nothing.
+void CopyTraits(const View::Unit& source, Construction::Unit& target, Construction::UnitFactory& factory);
+
+// A deep copy that lacks the traits of that name whose unit equals `value`, in value and in traits.
+Construction::UnitPtr CopyWithoutTrait(const View::Unit& source, const Title& name, const View::Unit& value,
+                                       Construction::UnitFactory& factory);
+
+}  // namespace Ryn::Util
