@@ -1,0 +1,36 @@
+#include "ryn/util/consolidate.h"
+
+#include <utility>
+
+#include "common/catalogue.h"
+#include "common/error_builder.h"
+#include "ryn/util/accumulator.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/hierarchy_walk.h"
+#include "ryn/util/value_type.h"
+
+namespace Ryn::Util {
+
+using Construction::UnitPtr;
+
+constexpr Common::SourceFile ThisFile{"ryn/consolidate.cpp", 0x2F7A80B3C9E5146D};
+
+UnitPtr Consolidate(const View::Unit& base, const View::Unit& source, Construction::UnitFactory& factory) {
+  return ConsolidateInto(CopyUnit(base, factory), source, factory);
+}
+
+UnitPtr ConsolidateInto(UnitPtr base, const View::Unit& source, Construction::UnitFactory& factory) {
+  // The accumulator would take the source's root for an element, or its elements for roots.
+  if (base && !IsNil(*base) && IsArray(*base) != IsArray(source))
+    throw ModuleError(MakeTracedError(Common::ErrorCode::DifferentTypes,
+                                      GetCatalogueText(Common::MessageKey::DifferentTypes),
+                                      ThisFile.At("ConsolidateInto", 1)));
+
+  UnitAccumulator accumulator(std::move(base), factory);
+  UnitBuildingWalker walker(accumulator);
+  WalkValueFirstGuide guide;
+  WalkUnitHierarchy(source, guide, walker);
+  return accumulator.TakeResult();
+}
+
+}  // namespace Ryn::Util
