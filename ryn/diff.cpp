@@ -1,0 +1,90 @@
+// The packed diff, and the diff of traits.
+#include "ryn/util/diff.h"
+
+#include <utility>
+
+#include "ryn/own_holders.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/markers.h"
+#include "ryn/util/pair_walkers.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+
+namespace Ryn::Util {
+
+using Construction::UnitFactory;
+using Construction::UnitPtr;
+
+namespace {
+
+UnitPtr Marked(UnitPtr unit, const Title& marker, UnitFactory& factory) {
+  AddNilTrait(*unit, marker, factory);
+  return unit;
+}
+
+// Gives the diff one record for each trait that only one side has. A trait whose unit changed makes two.
+class DiffTraitsWalker final : public UnitTraitsWalker {
+ public:
+  DiffTraitsWalker(UnitFactory& factory, UnitPtr valueDiff) : factory_(factory), diff_(std::move(valueDiff)) {}
+
+  bool OnPair(const View::Trait& /*left*/, const View::Trait& /*right*/) override { return false; }
+
+  bool OnLeftOnly(const View::Trait& left) override {
+    AddRecord(left.GetName(), CopyUnit(left.GetValue(), factory_), MarkedNil(Marker::Removed));
+    return false;
+  }
+
+  bool OnRightOnly(const View::Trait& right) override {
+    AddRecord(right.GetName(), MarkedNil(Marker::Added), CopyUnit(right.GetValue(), factory_));
+    return false;
+  }
+
+  UnitPtr TakeResult() { return std::move(diff_); }
+
+ private:
+  UnitPtr MarkedNil(const Title& marker) { return Marked(factory_.CreateNil(), marker, factory_); }
+
+  void AddRecord(const Title& name, UnitPtr previousValue, UnitPtr newValue) {
+    UnitPtr record = Marked(factory_.CreateComposite(), Marker::FullDiff, factory_);
+    AddProperty(*record, Marker::PreviousValue, std::move(previousValue), factory_);
+    AddProperty(*record, Marker::NewValue, std::move(newValue), factory_);
+
+    if (!diff_)
+      diff_ = Marked(factory_.CreateComposite(), Marker::TraitsOnlyDiff, factory_);
+    AddTrait(*diff_, name, std::move(record), factory_);
+  }
+
+  UnitFactory& factory_;
+  UnitPtr diff_;
+};
+
+}  // namespace
+
+UnitPtr MakePackedDiff(const View::Unit& left, const View::Unit& right, UnitFactory& factory) {
+  UnitPtr diff = DiffUnits(left, right, factory);
+  return Marked(diff ? std::move(diff) : MakeEmptyDiff(factory), Marker::PackedDiff, factory);
+}
+
+UnitPtr MakeEmptyDiff(UnitFactory& factory) { return Marked(factory.CreateNil(), Marker::EmptyDiff, factory); }
+
+bool IsEmptyDiff(const View::Unit& diff) { return HasTrait(diff, Marker::EmptyDiff); }
+
+UnitPtr DiffUnits(const View::Unit& left, const View::Unit& right, UnitFactory& factory) {
+  return DiffTraits(left, right, factory, DiffValues(left, right, factory));
+}
+
+UnitPtr DiffTraits(const View::Unit& left, const View::Unit& right, UnitFactory& factory, UnitPtr valueDiff) {
+  // A whole replacement brings all its traits along, so there is nothing to record.
+  if (valueDiff && HasTrait(*valueDiff, Marker::FullElementCopy)) {
+    CopyTraits(right, *valueDiff, factory);
+    return Marked(std::move(valueDiff), Marker::FixedTraitedFullCopy, factory);
+  }
+  if (IsKnownEmpty(left.GetTraits()) && IsKnownEmpty(right.GetTraits()))
+    return valueDiff;
+
+  DiffTraitsWalker walker(factory, std::move(valueDiff));
+  WalkTraitPairs(left, right, walker);
+  return walker.TakeResult();
+}
+
+}  // namespace Ryn::Util

@@ -1,0 +1,101 @@
+// The merge driver, and the merge of values.
+#include "ryn/util/merge.h"
+
+#include <exception>
+#include <utility>
+
+#include "common/message_format.h"
+#include "common/stack_guard.h"
+#include "ryn/merge_error.h"
+#include "ryn/util/binary_value_operation.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/diff.h"
+#include "ryn/util/dump.h"
+#include "ryn/util/markers.h"
+#include "ryn/util/trait_utils.h"
+
+namespace Ryn::Util {
+
+using Construction::UnitFactory;
+using Construction::UnitPtr;
+
+namespace {
+
+constexpr Common::SourceFile ThisFile{"ryn/merge.cpp", 0xE0755CCF48E54FE1};
+
+// The diff's value replaces the object's, unless both are containers of one kind.
+struct MergeValueOperation {
+  template <class Object, class Diff>
+  void Apply(const Object& /*object*/, const Diff& diff) {
+    result = CopyValue(diff, factory);
+  }
+
+  void Apply(const View::ArrayValue& object, const View::ArrayValue& diff) {
+    result = ApplyArrayUpdate(object, diff, factory);
+  }
+
+  void Apply(const View::CompositeValue& object, const View::CompositeValue& diff) {
+    result = ApplyCompositeUpdate(object, diff, factory);
+  }
+
+  UnitFactory& factory;
+  UnitPtr result = nullptr;
+};
+
+UnitPtr ApplyFullCopy(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
+  UnitPtr result = CopyUnit(diff, factory);
+  RemoveTrait(*result, Marker::PackedDiff);
+  RemoveTrait(*result, Marker::FullElementCopy);
+  const bool bringsAllTraits = RemoveTrait(*result, Marker::FixedTraitedFullCopy) != 0;
+  if (!bringsAllTraits)
+    CopyTraits(object, *result, factory);
+  return result;
+}
+
+// Trees that are too deep or too large to show must not hide the failure itself, which then goes without them.
+Common::Error DescribeFailure(const View::Unit& object, const View::Unit& diff) {
+  constexpr Common::ErrorLocation Location = ThisFile.At("MergeImpl", 90);
+  try {
+    const Common::String message = Common::FormatCatalogueMessage2(
+        GetCatalogueText(Common::MessageKey::MergeFailedWithDumps), DumpUnit(object), DumpUnit(diff));
+    Common::Error error = MakeTracedError(Common::ErrorCode::MergeFailed, message, Location);
+    return error.GetCode() == Common::ErrorCode::MergeFailed ? error : MakeMergeError(Location);
+  } catch (const Common::Error&) {
+    return MakeMergeError(Location);
+  } catch (const std::exception&) {
+    return MakeMergeError(Location);
+  }
+}
+
+}  // namespace
+
+UnitPtr Merge(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
+  try {
+    return InternalMerge(object, diff, factory, /*requirePackedDiff=*/true);
+  } catch (const Common::Error& reason) {
+    ThrowWithReason(DescribeFailure(object, diff), reason);
+  }
+}
+
+UnitPtr InternalMerge(const View::Unit& object, const View::Unit& diff, UnitFactory& factory, bool requirePackedDiff) {
+  Common::CheckStackDepth();
+  if (requirePackedDiff && !HasTrait(diff, Marker::PackedDiff))
+    throw ModuleError(MakeMergeError(ThisFile.At("InternalMerge", 39)));
+  if (IsEmptyDiff(diff))
+    return CopyUnit(object, factory);
+  if (HasTrait(diff, Marker::FullElementCopy))
+    return ApplyFullCopy(object, diff, factory);
+
+  UnitPtr result =
+      HasTrait(diff, Marker::TraitsOnlyDiff) ? CopyUnitValue(object, factory) : MergeValues(object, diff, factory);
+  MergeTraits(object, diff, *result, factory);
+  return result;
+}
+
+UnitPtr MergeValues(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
+  MergeValueOperation operation{factory};
+  BinaryValueOperation::Run(operation, object, diff);
+  return std::move(operation.result);
+}
+
+}  // namespace Ryn::Util

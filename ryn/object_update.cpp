@@ -1,0 +1,155 @@
+// Updates of arrays and composites, as told by the markers on the diff's elements and properties.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "ryn/own_holders.h"
+#include "ryn/util/arithmetic.h"
+#include "ryn/util/array_utils.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/markers.h"
+#include "ryn/util/merge.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
+#include "ryn/view/decorators.h"
+
+namespace Ryn::Util {
+
+using Construction::UnitFactory;
+using Construction::UnitPtr;
+
+namespace {
+
+struct StateUpdate {
+  const Title* marker;
+  void (*apply)(Modification::Unit& target, const View::Unit& operand);
+};
+
+// Only the first that a property bears is applied.
+constexpr std::array<StateUpdate, 4> StateUpdates{{
+    {&Marker::IncrementState, Increment},
+    {&Marker::DecrementState, Decrement},
+    {&Marker::BitwiseAndState, BitwiseAnd},
+    {&Marker::BitwiseOrState, BitwiseOr},
+}};
+
+// Only the top unit loses the marker.
+UnitPtr CopyWithout(const View::Unit& unit, const Title& marker, UnitFactory& factory) {
+  return CopyUnit(View::ExcludeTraitUnit(unit, marker), factory);
+}
+
+// A copy without these markers at any depth, or null if the unit has none of them in its tree.
+UnitPtr CopyStrippedOf(const View::Unit& unit, std::initializer_list<const Title*> markers, UnitFactory& factory) {
+  if (std::ranges::none_of(markers, [&](const Title* marker) { return HasTraitInTree(unit, *marker); }))
+    return nullptr;
+  UnitPtr copy = CopyUnit(unit, factory);
+  for (const Title* marker : markers)
+    RemoveTraitEverywhere(*copy, *marker);
+  return copy;
+}
+
+// What the diff makes of a property that the object has. Null leaves it out, at least until the second pass.
+UnitPtr ResolveDiffProperty(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
+  if (!HasAnyTrait(diff))
+    return InternalMerge(object, diff, factory);
+  if (HasTrait(diff, Marker::Removed))
+    return nullptr;
+  if (HasTrait(diff, Marker::AddOrUpdate))
+    return InternalMerge(object, View::ExcludeTraitUnit(diff, Marker::AddOrUpdate), factory);
+  if (HasTrait(diff, Marker::Added))
+    return nullptr;
+  if (HasTrait(diff, Marker::StateDeclaration))
+    return CopyWithout(diff, Marker::StateDeclaration, factory);
+
+  for (const StateUpdate& update : StateUpdates) {
+    if (HasTrait(diff, *update.marker)) {
+      const View::Unit& operand = GetUniqueTraitByName(diff, *update.marker);
+      UnitPtr state = CopyUnit(object, factory);
+      update.apply(*state, operand);
+      return state;
+    }
+  }
+  return InternalMerge(object, diff, factory);
+}
+
+// What the diff makes of a name that the result lacks. With no state to update, a state marker only declares the
+// value that the diff holds. "Removed" is not asked about here, so a removed array comes back; callers rely on that.
+UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
+  if (HasTrait(diff, Marker::AddOrUpdate))
+    return CopyWithout(diff, Marker::AddOrUpdate, factory);
+  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::StateDeclaration}, factory))
+    return state;
+  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::IncrementState, &Marker::DecrementState}, factory))
+    return state;
+  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::BitwiseAndState, &Marker::BitwiseOrState}, factory))
+    return state;
+
+  UnitPtr array;
+  WithValue<Kind::Array>(diff, [&](const View::ArrayValue& elements) {
+    array = ApplyArrayUpdate(ArrayValueHolder(), elements, factory);
+    CopyTraits(diff, *array, factory);
+  });
+  return array;
+}
+
+// The value of a container that the factory has just made.
+template <class K>
+Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
+  auto* value = CastValue<K>(unit);
+  if (value == nullptr)
+    Detail::ThrowTypeMismatch();
+  return *value;
+}
+
+}  // namespace
+
+UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const View::ArrayValue& diff, UnitFactory& factory) {
+  UnitPtr result = factory.CreateArray();
+  Construction::ArrayValue& elements = ValueOfNew<Kind::Array>(*result);
+
+  Object<ArrayValueHolder> removals(std::in_place);
+  ForEachElement(diff, [&](const View::Unit& element) {
+    if (HasTrait(element, Marker::Removed))
+      AppendArrayElement(removals, CopyUnitValue(element, factory));
+    else if (HasTrait(element, Marker::Added))
+      elements.PushBack(CopyWithout(element, Marker::Added, factory));
+  });
+
+  ForEachElement(object, [&](const View::Unit& element) {
+    if (!ArrayIncludesValue(removals, element))
+      elements.PushBack(CopyUnit(element, factory));
+  });
+  return result;
+}
+
+UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::CompositeValue& diff,
+                             UnitFactory& factory) {
+  UnitPtr result = factory.CreateComposite();
+  Construction::CompositeValue& properties = ValueOfNew<Kind::Composite>(*result);
+  ReserveLike(properties, object);
+  const auto put = [&](const Title& name, UnitPtr unit) {
+    if (unit)
+      AddProperty(properties, name, std::move(unit), factory);
+  };
+
+  ForEachProperty(object, [&](const View::Property& property) {
+    const auto resolve = [&](const View::Property& change) {
+      put(property.GetName(), ResolveDiffProperty(property.GetValue(), change.GetValue(), factory));
+    };
+    if (!WithProperty(diff, property.GetName(), resolve))
+      put(property.GetName(), CopyUnit(property.GetValue(), factory));
+  });
+
+  ForEachProperty(diff, [&](const View::Property& change) {
+    if (HasTrait(change.GetValue(), Marker::Added))
+      put(change.GetName(), CopyWithout(change.GetValue(), Marker::Added, factory));
+    else if (!HasProperty(properties, change.GetName()))
+      put(change.GetName(), ResolveMissingProperty(change.GetValue(), factory));
+  });
+  return result;
+}
+
+}  // namespace Ryn::Util
