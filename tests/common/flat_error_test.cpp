@@ -1,0 +1,140 @@
+#include "common/flat_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/error_builder.h"
+#include "common/error_parameters.h"
+#include "tests/support/failing_allocator.h"
+
+namespace Common {
+namespace {
+
+using namespace Testing;
+using Bytes = std::string;
+
+template <class Number>
+Bytes BytesOf(Number number) {
+  return {reinterpret_cast<const char*>(&number), sizeof(number)};
+}
+
+Bytes Text(const Bytes& name, char type, const Bytes& text) { return name + '\0' + type + text + '\0'; }
+Bytes Integer(const Bytes& name, int64_t integer) { return name + '\0' + 'N' + BytesOf(integer); }
+
+Bytes Record(uint32_t code, const Bytes& message = "", const Bytes& parameters = "", LineTag lineTag = 0) {
+  return BytesOf(code) + BytesOf(lineTag) + message + '\0' + parameters + '\0';
+}
+
+Bytes Form(const Bytes& records) { return '\1' + records; }
+
+// The bytes get a block of their exact size, where a sanitizer notices a read past the end.
+Error Read(const Bytes& form) { return DeserializeErrorChain(std::vector<unsigned char>(form.begin(), form.end())); }
+
+Bytes Write(const Error& error) {
+  const std::vector<unsigned char> bytes = SerializeErrorChain(error);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(FlatError, WritesAChainOutermostFirstAndReadsItBack) {
+  Error error = MakeTracedError(0xFA000F, u"é\xD800", SourceFile{"ryn/a.cpp", 100}.At("Op", 53));
+  AttachReason(error, MakeErrorNarrow(0xFA0001, "A", {}));
+  const Bytes module = Text("$module", 'A', "ryn_glxa64_4625");
+  const Bytes location = Text("$file", 'A', "ryn/a.cpp") + Text("$func", 'A', "Op") + Integer("$line", 53);
+  const Bytes form = Form(Record(0xFA000F, "é\xED\xA0\x80", Integer("TraceLevel", 1) + module + location, 153) +
+                          Record(0xFA0001, "A", module));
+  EXPECT_EQ(Write(error), form);
+  EXPECT_EQ(Write(EmptyError), Form(""));
+
+  const Error rebuilt = Read(form);
+  EXPECT_EQ(Write(rebuilt), form);
+  EXPECT_EQ(rebuilt.GetMessage(), error.GetMessage());
+  EXPECT_STREQ(rebuilt.GetParameterNames(), "TraceLevel,$module");
+  EXPECT_EQ(rebuilt.GetTextParameter("$file"), nullptr);
+  EXPECT_EQ(rebuilt.GetPayload()->file, Read(form).GetPayload()->file);
+}
+
+TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
+  const Error error = Read(Form(Record(1, "",
+                                       Text("wide", 'W', "é") + Text("ab", 'A', "\xFF\xFE") + Text("w", 'W', "x") +
+                                           Integer("a", -5) + Text("a", 'A', "hidden") + Integer("$file", 7) +
+                                           Integer("$line", 1) + Integer("$line", 0x100000002))));
+  EXPECT_STREQ(error.GetParameterNames(), "wide,ab,w,a,a,$file");
+  EXPECT_EQ(error.GetPayload()->line, 2u);
+  EXPECT_STREQ(error.GetTextParameter("ab"), "\xFF\xFE");
+  EXPECT_EQ(error.GetIntegerParameter("a"), -5);
+  EXPECT_EQ(error.GetTextParameter("a"), nullptr);
+  EXPECT_EQ(error.GetTextParameter("ab,w"), nullptr);
+  for (const auto& [name, text] : {std::pair{"wide", u"é"}, std::pair{"w", u"x"}}) {
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(error.GetWideTextParameter(name)) % 2, 0u);
+    EXPECT_EQ(String(error.GetWideTextParameter(name)), text);
+  }
+
+  const std::vector<ErrorParameter> parameters = ReadErrorParameters(*error.GetPayload());
+  EXPECT_EQ(parameters.size(), 6u);
+  for (const auto& [name, text, wideText, integer] : parameters) {
+    EXPECT_EQ(text, error.GetTextParameter(name.c_str())) << name;
+    EXPECT_EQ(wideText, error.GetWideTextParameter(name.c_str())) << name;
+    EXPECT_EQ(integer, error.GetIntegerParameter(name.c_str())) << name;
+  }
+}
+
+TEST(FlatError, WithoutParametersTheEmptyNameAnswersNothing) {
+  // Taken for a table entry, this message would lead far outside the record.
+  const Error error = Read(Form(Record(1, "zz")));
+  EXPECT_EQ(error.GetTextParameter(""), nullptr);
+  const std::vector<ErrorParameter> parameters = ReadErrorParameters(*error.GetPayload());
+  ASSERT_EQ(parameters.size(), 1u);
+  EXPECT_TRUE(parameters[0].name.empty() && !parameters[0].text && !parameters[0].wideText);
+}
+
+TEST(FlatError, KeepsTheRecordsBeforeTheFirstFault) {
+  const Bytes good = Record(1, "good");
+  std::vector<Bytes> faults = {
+      Record(0) + good,
+      Record(2, "\xFF") + good,
+      Record(2, "", Text("name", 'W', "\xC0\x80")) + good,
+      Record(2, "", Text("name", 'X', "text")) + good,
+      Record(2, "", Text("a,b", 'A', "text")) + good,
+  };
+  const Bytes whole = Record(2, "message", Text("a", 'A', "x") + Text("w", 'W', "y") + Integer("n", -1));
+  for (size_t size = 0; size < whole.size(); ++size)
+    faults.push_back(whole.substr(0, size));
+
+  for (const Bytes& fault : faults) {
+    EXPECT_EQ(Write(Read(Form(good + fault))), Form(good)) << testing::PrintToString(fault);
+    EXPECT_EQ(Read(Form(fault)).GetPayload(), nullptr) << testing::PrintToString(fault);
+  }
+  EXPECT_EQ(Read("").GetPayload(), nullptr);
+  EXPECT_EQ(Read('\2' + good).GetPayload(), nullptr);
+}
+
+TEST(FlatError, CopesWithAMillionRecordsAndAMegabyteOfParameters) {
+  Bytes parameters;
+  for (int index = 0; parameters.size() < 1 << 20; ++index)
+    parameters += Text(std::to_string(index), 'A', "");
+  Bytes form = Form(Record(1, "", parameters));
+  const Bytes record = Record(2);
+  for (int count = 1; count < 1'000'000; ++count)
+    form += record;
+  EXPECT_TRUE(Write(Read(form)) == form);
+}
+
+TEST(FlatError, LeaksNothingWhenMemoryRunsOut) {
+  const Bytes record = Record(1, "a message too long to be inline", Text("w", 'W', "text") + Text("$file", 'A', "f"));
+  const Bytes form = Form(record + record);
+  Read(form);  // Interns the file.
+  const size_t live = LiveAllocationCount();
+  for (size_t successes = 0, done = false; !done; ++successes) {
+    try {
+      const FailingAllocator allocator(successes, Failure::Once);
+      done = Write(Read(form)) == form;
+      ASSERT_TRUE(done) << "a failure was swallowed";
+    } catch (const std::bad_alloc&) {
+      ASSERT_EQ(LiveAllocationCount(), live);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Common
