@@ -24,12 +24,10 @@
 //            at once.
 #pragma once
 
-#include <stdint.h>  // NOLINT(modernize-deprecated-headers): this file is C.
+#include <stdint.h>
 #ifndef __cplusplus
 #include <uchar.h>
 #endif
-
-// NOLINTBEGIN(modernize-use-using, modernize-redundant-void-arg, modernize-concat-nested-namespaces): likewise.
 
 #ifdef __cplusplus
 namespace Ryn {
@@ -239,7 +237,8 @@ DataErrorCode Data_FreeErrorArray(DataBlob** values, uint32_t count);
 // ---- Two trees ------------------------------------------------------------------------------------------------------
 
 // Diff gives the tree that turns a into b. Merge applies such a diff, b, to a. Consolidate lays b over a copy of a; for
-// an empty handle a it copies b. Any of the three handles may be the same.
+// an empty handle a it copies b. It assigns values only inside composites and arrays: a number or a text that stands at
+// `pathA` itself keeps its value. Any of the three handles may be the same.
 //
 // `result` is in/out: a handle that is there gets the new tree, and null is replaced by a new handle BEFORE the work
 // starts. So a call that fails can leave you an empty handle. Release it with Data_FreeUnit either way.
@@ -589,5 +588,3 @@ DataErrorCode Data_RemoveArrayValue(DataUnitHandle* handle, const char* path, ui
 #ifdef __cplusplus
 }
 #endif
-
-// NOLINTEND(modernize-use-using, modernize-redundant-void-arg, modernize-concat-nested-namespaces)

@@ -1,0 +1,88 @@
+// Trees to blobs and back, and the release of what the interface hands out.
+#include <utility>
+
+#include "ryn/dll/values.h"
+#include "ryn/util/serialize.h"
+
+namespace Ryn::Dll {
+namespace {
+
+void Deserialize(DataUnitHandle** handle, const void* data, std::uint32_t size, const DataContext* context) {
+  const auto* bytes = static_cast<const unsigned char*>(CheckReference(data));
+  Construction::UnitPtr root = RequireUnit(Util::DeserializeUnit({bytes, size}, GetContextFactory(context)));
+  if (*CheckOutputReference(handle) != nullptr)
+    StoreHandleUnit(*handle, std::move(root));
+  else
+    WriteOutput(handle, NewUnitHandle(context, std::move(root)));
+}
+
+void GetBlobContent(const DataBlob* blob, const std::uint8_t** data, int* size) {
+  const int length = CheckLength(CheckReference(blob)->bytes.size());
+  WriteOutput(data, blob->bytes.data());
+  WriteOutput(size, length);
+}
+
+template <class T>
+DataErrorCode FreeArray(T* values) {
+  delete[] values;
+  return DATA_OK;
+}
+
+template <class Owner>
+void FreeArrayAndItems(typename Owner::pointer* values, std::uint32_t count) {
+  if (count > 0)
+    CheckReference(values);
+  for (std::uint32_t i = 0; i < count; ++i)
+    Owner{values[i]}.reset();
+  FreeArray(values);
+}
+
+}  // namespace
+}  // namespace Ryn::Dll
+
+using namespace Ryn;
+using namespace Ryn::Dll;
+
+DataErrorCode Data_Serialize(const DataUnitHandle* handle, DataBlob** blob) {
+  return Guarded([&] { WriteOutput(blob, SerializeToBlob(GetHandleRoot(handle))); });
+}
+
+DataErrorCode Data_Deserialize(DataUnitHandle** handle, const void* data, uint32_t size, const DataContext* context) {
+  return Guarded([&] { Deserialize(handle, data, size, context); });
+}
+
+DataErrorCode Data_GetBlobContent(const DataBlob* blob, const uint8_t** data, int* size) {
+  return Guarded([&] { GetBlobContent(blob, data, size); });
+}
+
+DataErrorCode Data_FreeBlob(DataBlob* blob) {
+  return Guarded([&] { delete CheckReference(blob); });
+}
+
+DataErrorCode Data_FreeString(char16_t* text) {
+  return Guarded([&] { delete[] CheckReference(text); });
+}
+
+DataErrorCode Data_FreeBoolArray(int* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeByteArray(uint8_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeSByteArray(int8_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeDWordArray(uint32_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeSDWordArray(int32_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeQWordArray(uint64_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeSQWordArray(int64_t* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeGuidArray(DataGuid* values) { return FreeArray(values); }
+
+DataErrorCode Data_FreeStringArray(char16_t** values, uint32_t count) {
+  return Guarded([&] { FreeArrayAndItems<TextPtr>(values, count); });
+}
+
+DataErrorCode Data_FreeErrorArray(DataBlob** values, uint32_t count) {
+  return Guarded([&] { FreeArrayAndItems<BlobPtr>(values, count); });
+}
