@@ -32,7 +32,11 @@ Common::String GetValueTypeName(ValueTypeIndex index);
 inline bool IsNil(const View::Unit& unit) { return GetValueTypeIndex(unit) == ValueTypeIndex::Nil; }
 inline bool IsArray(const View::Unit& unit) { return GetValueTypeIndex(unit) == ValueTypeIndex::Array; }
 inline bool IsComposite(const View::Unit& unit) { return GetValueTypeIndex(unit) == ValueTypeIndex::Composite; }
-inline bool IsContainer(const View::Unit& unit) { return GetValueTypeIndex(unit) >= ValueTypeIndex::Array; }
+
+inline bool IsContainer(const View::Unit& unit) {
+  const ValueTypeIndex index = GetValueTypeIndex(unit);
+  return index == ValueTypeIndex::Array || index == ValueTypeIndex::Composite;
+}
 
 inline bool SameValueType(const View::Unit& left, const View::Unit& right) {
   return GetValueTypeIndex(left) == GetValueTypeIndex(right);
