@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/error_builder.h"
+#include "common/flat_error.h"
+#include "ryn/object.h"
+#include "ryn/util/compare.h"
+#include "tests/support/trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+// Pieces of the flat form, the only way to give a record parameters of one's choice.
+
+template <class T>
+std::string Bytes(T number) {
+  return {reinterpret_cast<const char*>(&number), sizeof number};
+}
+
+std::string Integer(const std::string& name, std::int64_t value) { return name + '\0' + 'N' + Bytes(value); }
+std::string Text(const std::string& name, const std::string& value) { return name + '\0' + 'A' + value + '\0'; }
+std::string Wide(const std::string& name, const std::string& value) { return name + '\0' + 'W' + value + '\0'; }
+
+std::string Record(std::uint32_t code, const std::string& parameters = "") {
+  return Bytes(code) + Bytes(std::uint64_t{0}) + '\0' + parameters + '\0';
+}
+
+Common::Error Chain(const std::string& records) {
+  const std::string form = '\x01' + records;
+  return Common::DeserializeErrorChain(std::vector<unsigned char>(form.begin(), form.end()));
+}
+
+int Order(const Common::Error& left, const Common::Error& right) {
+  return Util::CompareErrors(ComplexValueHolder<Kind::Error>(left), ComplexValueHolder<Kind::Error>(right));
+}
+
+TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
+  const auto with = [](const std::string& parameters) { return Record(1, parameters); };
+  const std::string a = Text("a", "a");
+  const std::string b = Text("a", "b");
+  const struct {
+    const char* name;
+    std::string lesser, greater;
+  } cases[] = {
+      {"no error", "", Record(1)},
+      {"unsigned codes", Record(1) + Record(9), Record(0x80000000)},
+      {"no reason", with(b), with(a) + Record(1)},
+      {"inner codes before parameters", with(b) + with(b) + Record(1), with(a) + with(a) + Record(2)},
+      {"inner parameters first", with(b) + with(a) + Record(1), with(a) + with(b) + Record(1)},
+      {"outer parameters last", with(a) + with(a), with(b) + with(a)},
+      {"no parameters", with(""), with(Integer("a", 0))},
+      {"fewer parameters", with(a), with(a + Integer("b", 0))},
+      {"names in list order", with(a + Text("b", "z") + Text("z", "")), with(a + Text("c", "a"))},
+      {"names as unsigned bytes", with(Integer("z", 0)), with(Integer("é", 0))},
+      {"a name's prefix", with(a + Integer("z", 0)), with(Text("a!", "a"))},
+      {"a value before the next name", with(a + Integer("z", 0)), with(b)},
+      {"the greater integer first", with(Integer("n", 5)), with(Integer("n", -7))},
+      {"an integer before a text", with(Integer("n", 5)), with(Text("n", ""))},
+      {"a text before a wide text", with(Text("n", "z")), with(Wide("n", ""))},
+      {"texts by unsigned bytes", with(Text("n", "zzz")), with(Text("n", "é"))},
+      {"the longer wide text first", with(Wide("n", "zzz")), with(Wide("n", "aa"))},
+      {"a wide text's last unit", with(Wide("n", "abc")), with(Wide("n", "abd"))},
+      {"a wide unit's low byte first", with(Wide("n", "\u0100")), with(Wide("n", "a"))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Order(Chain(c.lesser), Chain(c.greater)), -1) << c.name;
+    EXPECT_EQ(Order(Chain(c.greater), Chain(c.lesser)), 1) << c.name;
+    EXPECT_EQ(Order(Chain(c.lesser), Chain(c.lesser)), 0) << c.name;
+  }
+}
+
+TEST(CompareErrors, IgnoresMessagesLocationsAndWhateverIsBehindCodeZero) {
+  const Common::Error traced = Common::MakeTracedError(1, u"one", {1, "one.cpp", "One", 1});
+  const Common::Error other = Common::MakeTracedError(1, u"two", {2, "two.cpp", "Two", 2});
+  EXPECT_EQ(Order(traced, other), 0);
+  EXPECT_EQ(Order(traced, Common::DeserializeErrorChain(Common::SerializeErrorChain(other))), 0);
+  EXPECT_EQ(Order(traced, MakeError(1)), 1);
+
+  Common::Error zero = Common::MakeTracedError(0, u"", {});
+  Common::AttachReason(zero, traced);
+  EXPECT_EQ(Order(zero, {}), 0);
+  EXPECT_EQ(Order({}, zero), 0);
+  EXPECT_EQ(Order(zero, Common::MakeTracedError(0, u"", {})), 0);
+}
+
+TEST(CompareErrors, TakesAChainOfAnyLength) {
+  std::string records;
+  for (int i = 0; i < 200'000; ++i)
+    records += Record(1);
+  EXPECT_EQ(Order(Chain(records + Record(1, Text("a", "a"))), Chain(records + Record(1, Text("a", "b")))), -1);
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

@@ -1,0 +1,266 @@
+// Comparison, equality, trait pairing and trait order take shortcuts to stay fast. Here they are held against the
+// plain rules, written out with no regard for cost, on seeded random trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ryn/util/compare.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/equality.h"
+#include "ryn/util/pair_walkers.h"
+#include "ryn/util/value_getter.h"
+#include "ryn/util/value_type.h"
+#include "tests/ryn/foreign_unit.h"
+#include "tests/support/random_trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+// A unit as plain data, with its children in their stored order.
+struct Node;
+using Nodes = std::vector<Node>;
+
+struct Node {
+  explicit Node(const View::Unit& unit, const char* name = "") : name(name), unit(&unit) {
+    Util::ForEachTrait(unit, [&](const View::Trait& t) { traits.emplace_back(t.GetValue(), t.GetName().GetText()); });
+    Util::WithValue<Kind::Array>(unit, [&](const View::ArrayValue& array) {
+      Util::ForEachElement(array, [&](const View::Unit& element) { children.emplace_back(element); });
+    });
+    Util::WithValue<Kind::Composite>(unit, [&](const View::CompositeValue& composite) {
+      Util::ForEachProperty(
+          composite, [&](const View::Property& p) { children.emplace_back(p.GetValue(), p.GetName().GetText()); });
+    });
+  }
+
+  std::string name;
+  const View::Unit* unit;
+  Nodes children;
+  Nodes traits;
+};
+
+namespace Rules {
+
+bool Equal(const Node& left, const Node& right);
+int Compare(const Node& left, const Node& right);
+
+// Pairs whose order depends on no child are left to the library; compare_test.cpp has those.
+bool HoldSameContainerKind(const Node& left, const Node& right) {
+  return Util::IsContainer(*left.unit) && Util::SameValueType(*left.unit, *right.unit);
+}
+
+bool HasEqual(const Nodes& traits, const Node& wanted) {
+  return std::ranges::any_of(traits, [&](const Node& trait) { return Equal(wanted, trait); });
+}
+
+bool Included(const Node& source, const Node& target) {
+  return std::ranges::all_of(source.traits, [&](const Node& trait) { return HasEqual(target.traits, trait); });
+}
+
+bool Equal(const Node& left, const Node& right) {
+  if (left.name != right.name || !Included(left, right) || !Included(right, left))
+    return false;
+  if (!HoldSameContainerKind(left, right))
+    return Util::UnitValuesEqual(*left.unit, *right.unit);
+  return std::ranges::equal(left.children, right.children, Equal);
+}
+
+const Node* FirstUnmatchedName(const Node& side, const Node& other) {
+  for (const Node& property : side.children)
+    if (std::ranges::count(other.children, property.name, &Node::name) == 0)
+      return &property;
+  return nullptr;
+}
+
+const Node* LeastUnmatchedTrait(const Node& side, const Node& other) {
+  const Node* least = nullptr;
+  for (const Node& trait : side.traits) {
+    if (HasEqual(other.traits, trait))
+      continue;
+    if (least == nullptr || (trait.name == least->name && Compare(trait, *least) < 0))
+      least = &trait;
+  }
+  return least;
+}
+
+int CompareUnmatched(const Node* left, const Node* right) {
+  if (left == nullptr || right == nullptr)
+    return (left != nullptr) - (right != nullptr);
+  return Compare(*left, *right);
+}
+
+int CompareValues(const Node& left, const Node& right) {
+  if (!HoldSameContainerKind(left, right))
+    return Util::CompareValues(*left.unit, *right.unit);
+  if (Util::IsComposite(*left.unit)) {
+    if (const int order = CompareUnmatched(FirstUnmatchedName(left, right), FirstUnmatchedName(right, left)))
+      return order;
+  }
+  if (left.children.size() != right.children.size())
+    return left.children.size() < right.children.size() ? -1 : 1;
+  for (std::size_t i = 0; i < left.children.size(); ++i)
+    if (const int order = Compare(left.children[i], right.children[i]))
+      return order;
+  return 0;
+}
+
+// Names first, so this is also the order of traits.
+int Compare(const Node& left, const Node& right) {
+  if (left.name != right.name)
+    return left.name < right.name ? -1 : 1;
+  if (const int order = CompareValues(left, right))
+    return order;
+  return CompareUnmatched(LeastUnmatchedTrait(left, right), LeastUnmatchedTrait(right, left));
+}
+
+// The probes of an equal-range search.
+void Add(Nodes& traits, const Node& trait) {
+  auto first = traits.begin();
+  for (auto length = std::ssize(traits); length > 0;) {
+    const auto half = length / 2;
+    if (Compare(first[half], trait) < 0) {
+      first += half + 1;
+      length -= half + 1;
+    } else if (Compare(trait, first[half]) < 0) {
+      length = half;
+    } else {
+      return;
+    }
+  }
+  traits.insert(first, trait);
+}
+
+// An event is its sign and the unit of the trait that it is about, the left one for a pair.
+using Events = std::vector<std::pair<char, const View::Unit*>>;
+
+Events WalkTraits(const Node& left, const Node& right) {
+  Events events;
+  for (const Node& trait : left.traits)
+    events.emplace_back(HasEqual(right.traits, trait) ? '=' : '<', trait.unit);
+  for (const Node& trait : right.traits)
+    if (!HasEqual(left.traits, trait))
+      events.emplace_back('>', trait.unit);
+  return events;
+}
+
+}  // namespace Rules
+
+Rules::Events WalkTraits(const View::Unit& left, const View::Unit& right) {
+  struct Recorder final : Util::UnitTraitsWalker {
+    bool OnPair(const View::Trait& l, const View::Trait& r) override {
+      const bool equal = l.GetName() == r.GetName() && Rules::Equal(Node(l.GetValue()), Node(r.GetValue()));
+      return Note(equal ? '=' : '?', l);
+    }
+    bool OnLeftOnly(const View::Trait& l) override { return Note('<', l); }
+    bool OnRightOnly(const View::Trait& r) override { return Note('>', r); }
+
+    bool Note(char sign, const View::Trait& trait) {
+      events.emplace_back(sign, &trait.GetValue());
+      return false;
+    }
+
+    Rules::Events events;
+  } recorder;
+  Util::WalkTraitPairs(left, right, recorder);
+  return recorder.events;
+}
+
+void ExpectTheRulesHold(const Tree& left, const Tree& right) {
+  const Node l(left);
+  const Node r(right);
+  const auto expected =
+      std::tuple(Rules::Compare(l, r), Rules::Equal(l, r), Rules::Included(l, r), Rules::WalkTraits(l, r));
+  const auto answers = [](const View::Unit& a, const View::Unit& b) {
+    return std::tuple(Util::CompareUnits(a, b), Util::UnitsEqual(a, b), Util::TraitsIncluded(a, b), WalkTraits(a, b));
+  };
+  const auto shown = [&] { return testing::PrintToString(left) + "\nagainst" + testing::PrintToString(right); };
+  EXPECT_EQ(answers(left, right), expected) << shown();
+  EXPECT_EQ(answers(ForeignUnit(left), ForeignUnit(right)), expected) << shown();
+}
+
+TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
+  TreeOptions options;
+  options.traitPercent = 60;
+  options.propertyNames = {"", "a", "b", "z"};
+  options.traitNames = {"", "t", "t"};
+  for (std::uint32_t seed = 0; seed < 600 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    options.withNaN = seed % 4 == 0;
+    RandomTrees random(seed, options);
+    const Tree tree = random.Next();
+    const Tree near = random.Mutate(tree);
+    const Tree other = random.Mutate(tree);
+    ExpectTheRulesHold(tree, tree.Copy());
+    ExpectTheRulesHold(tree, near);
+    ExpectTheRulesHold(near, tree);
+    ExpectTheRulesHold(near, other);
+  }
+}
+
+// Units that are hard to order: composites that form cycles, on their own and inside other units, and NaNs.
+std::vector<Member> AwkwardTraits(RandomTrees& random) {
+  const auto composite = [&] {
+    std::vector<Member> members;
+    for (const char* name : {"", "a", "b", "z"})
+      if (random.Below(2) == 0)
+        members.push_back({name, 0});
+    return CompositeOf(members);
+  };
+  const double doubles[] = {std::numeric_limits<double>::quiet_NaN(), 1, 2, 3};
+  const std::size_t wrapping = random.Below(4);
+  std::vector<Member> traits;
+  for (std::size_t count = 2 + random.Below(9); count > 0; --count) {
+    Tree value = random.Below(12) == 0 ? Tree(doubles[random.Below(4)]) : composite();
+    if (wrapping == 0)
+      value = Array(value);
+    if (wrapping == 1)
+      value = Nil().With("t", value).With("t", composite());
+    traits.push_back({random.Below(8) == 0 ? "s" : "t", value});
+  }
+  return traits;
+}
+
+// A unit with these traits, whose stored order is checked on the way.
+Tree Owner(const std::vector<Member>& traits) {
+  Construction::UnitPtr owner = Factory().CreateNil();
+  Nodes expected;
+  for (const Member& trait : traits) {
+    Construction::UnitPtr value = trait.value.Copy();
+    Rules::Add(expected, Node(*value, trait.name.c_str()));
+    owner->GetTraits().Add(Factory().CreateTrait(Title(trait.name), std::move(value)));
+    if (!std::ranges::equal(Node(*owner).traits, expected, {}, &Node::unit, &Node::unit)) {
+      ADD_FAILURE() << "stored otherwise after adding" << testing::PrintToString(trait.value);
+      break;
+    }
+  }
+  return owner;
+}
+
+TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
+  int equalThoughStoredOtherwise = 0;
+  for (std::uint32_t seed = 0; seed < 600 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    std::vector<Member> traits = AwkwardTraits(random);
+    const Tree first = Owner(traits);
+    for (Member& trait : traits)
+      std::swap(trait, traits[random.Below(traits.size())]);
+    const Tree shuffled = Owner(traits);
+    traits.erase(traits.begin(), traits.begin() + std::ssize(traits) / 3);
+    const Tree fewer = Owner(traits);
+    const Tree unrelated = Owner(AwkwardTraits(random));
+
+    for (const Tree& other : {shuffled, fewer, unrelated}) {
+      ExpectTheRulesHold(first, other);
+      ExpectTheRulesHold(other, first);
+    }
+    if (first == shuffled && !std::ranges::equal(Node(first).traits, Node(shuffled).traits, Rules::Equal))
+      ++equalThoughStoredOtherwise;
+  }
+  EXPECT_GT(equalThoughStoredOtherwise, 20) << "the cases no longer reach the cycles";
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

@@ -1,0 +1,209 @@
+// No tree, however deep, may crash or hang the process.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <ucontext.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ryn/util/array_utils.h"
+#include "ryn/util/assign.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/equality.h"
+#include "ryn/util/path_utils.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "tests/ryn/foreign_unit.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/raised.h"
+#include "tests/support/trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+using Construction::UnitPtr;
+
+constexpr std::size_t KiB = 1024;
+constexpr std::size_t MiB = 1024 * KiB;
+
+void RunOnThread(std::size_t stackSize, std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
+  const auto run = [](void* function) -> void* {
+    (*static_cast<std::function<void()>*>(function))();
+    return nullptr;
+  };
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// Runs every recursion over two trees that differ only at the bottom. Gives the messages of those that raised.
+std::vector<std::string> RunRecursions(Nesting nesting, std::size_t depth) {
+  const Title mark("mark");
+  const UnitPtr one = Nest(nesting, depth, Tree(1).With("mark"));
+  const UnitPtr two = Nest(nesting, depth, Tree(2).With("mark"));
+  const std::function<void()> recursions[] = {
+      [&] { EXPECT_TRUE(Util::UnitsEqual(*Util::CopyUnit(*one, Factory()), *one)); },
+      [&] { EXPECT_TRUE(Util::UnitsEqual(*Util::CopyUnit(ForeignUnit(*one), Factory()), *one)); },
+      [&] { EXPECT_FALSE(Util::UnitsEqual(ForeignUnit(*one), *two)); },
+      [&] { EXPECT_EQ(Util::CompareUnits(*one, *two), -1); },
+      [&] { EXPECT_EQ(Util::CompareUnits(ForeignUnit(*two), ForeignUnit(*one)), 1); },
+      [&] { EXPECT_EQ(Util::HasTraitInTree(*one, mark), nesting == Nesting::Composites); },
+      [&] {
+        // Assignment writes no traits, so they have to be equal beforehand.
+        Util::AssignUnit(*two, nesting == Nesting::Traits ? *Nest(nesting, depth, Tree(2).With("mark")) : *one,
+                         Factory());
+        EXPECT_EQ(Util::UnitsEqual(*one, *two), nesting != Nesting::Traits);
+      },
+      [&] { EXPECT_EQ(Util::RemoveTraitEverywhere(*one, mark), nesting == Nesting::Traits ? 0U : 1U); },
+  };
+  std::vector<std::string> messages;
+  for (const auto& recursion : recursions) {
+    if (const Raised raised = RaisedBy(recursion); raised.thrown != Thrown::Nothing) {
+      EXPECT_EQ(raised.code, 0xFA0001U);
+      messages.push_back(raised.message);
+    }
+  }
+  return messages;
+}
+
+class Depth : public testing::TestWithParam<Nesting> {};
+
+std::string NameOf(const testing::TestParamInfo<Nesting>& info) {
+  return std::array{"Arrays", "Composites", "Traits"}[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Nestings, Depth, testing::Values(Nesting::Arrays, Nesting::Composites, Nesting::Traits),
+                         NameOf);
+
+TEST_P(Depth, TheLimitIsTheStackThatIsLeft) {
+  RunOnThread(8 * MiB, [] { EXPECT_TRUE(RunRecursions(GetParam(), 1000).empty()); });
+  RunOnThread(64 * MiB, [] { EXPECT_TRUE(RunRecursions(GetParam(), 3000).empty()); });
+}
+
+// The first of these errors also loads the message catalogue, on what is left of the stack.
+TEST_P(Depth, ATreeThatIsTooDeepGivesAnErrorAndNoWrongAnswer) {
+  RunOnThread(256 * KiB, [] {
+    const std::vector<std::string> messages = RunRecursions(GetParam(), 1'000'000);
+    EXPECT_FALSE(messages.empty());
+    for (const std::string& message : messages)
+      EXPECT_EQ(message, "RYN: An internal error has occurred.");
+  });
+}
+
+TEST(DeepTrees, AFiberIsNeverRefused) {
+  RunOnThread(256 * KiB, [] {
+    std::vector<char> stack(16 * MiB);
+    ucontext_t thread;
+    ucontext_t fiber;
+    getcontext(&fiber);
+    fiber.uc_stack = {.ss_sp = stack.data(), .ss_flags = 0, .ss_size = stack.size()};
+    fiber.uc_link = &thread;
+    makecontext(
+        &fiber, [] { EXPECT_TRUE(RunRecursions(Nesting::Composites, 1000).empty()); }, 0);
+    ASSERT_EQ(swapcontext(&thread, &fiber), 0);
+
+    // The thread was first measured from the fiber, and must be guarded all the same.
+    EXPECT_FALSE(RunRecursions(Nesting::Composites, 100'000).empty());
+  });
+}
+
+TEST(DeepTrees, DestructionNeedsNeitherStackNorMemory) {
+  Factory();
+  const std::size_t liveBefore = ::Testing::LiveAllocationCount();
+  std::size_t attempts = 0;
+  {
+    // Long stretches of each nesting, then all three in turn, with a second deep branch now and then.
+    const Title name("n");
+    UnitPtr tree = Nil().Copy();
+    for (std::size_t level = 0; level < 400'000; ++level) {
+      const std::size_t nesting = level < 300'000 ? level / 100'000 : level % 3;
+      UnitPtr outer = nesting == 0 ? Factory().CreateArray() : Factory().CreateComposite();
+      if (nesting == 0)
+        AppendArrayElement(*outer, std::move(tree));
+      else if (nesting == 1)
+        Util::AddProperty(*outer, name, std::move(tree), Factory());
+      else
+        Util::AddTrait(*outer, name, std::move(tree), Factory());
+      if (level % 1000 == 0)
+        Util::AddTrait(*outer, Title("branch"), Nest(Nesting::Arrays, 100), Factory());
+      tree = std::move(outer);
+    }
+    RunOnThread(256 * KiB, [&] {
+      const std::size_t before = ::Testing::AllocationCount();
+      const ::Testing::FailingAllocator failing(0, ::Testing::Failure::ForGood);
+      tree.reset();
+      attempts = ::Testing::AllocationCount() - before;
+    });
+  }
+  EXPECT_EQ(::Testing::LiveAllocationCount(), liveBefore);
+  EXPECT_EQ(attempts, 0U);
+}
+
+TEST(DeepTrees, PathsOfAnyLengthAreWalked) {
+  std::string properties;
+  std::string traits;
+  for (int i = 0; i < 100'000; ++i) {
+    properties += ".n";
+    traits += "^n";
+  }
+  RunOnThread(256 * KiB, [&] {
+    const auto root = Util::PutUnitInLocation(nullptr, Tree(1).Copy(), properties.c_str(), Factory());
+    Util::PutUnitInLocation(root, Nest(Nesting::Traits, 100'000, 2), properties.c_str(), Factory());
+    EXPECT_EQ(Tree(*Util::FindUnitAtPath((properties + traits).c_str(), root.get())), 2);
+    Util::DeletePropertyAtPath(root.get(), properties.c_str());
+    EXPECT_EQ(Util::GetUnitAtPath(properties.c_str(), root.get()), nullptr);
+  });
+}
+
+// A chain of traits that ends in `leaf`. Each link has rivals of its own name and value, which only their traits tell
+// from it: chains of up to `rivalDepth` links.
+UnitPtr TraitChain(std::size_t depth, int rivals, std::size_t rivalDepth, const Tree& leaf) {
+  const Title name("n");
+  UnitPtr chain = leaf.Copy();
+  for (std::size_t level = 0; level < depth; ++level) {
+    UnitPtr link = Factory().CreateNil();
+    Util::AddTrait(*link, name, std::move(chain), Factory());
+    for (int rival = 0; rival < rivals; ++rival)
+      Util::AddTrait(*link, name, Nest(Nesting::Traits, std::min(level, rivalDepth), leaf.With("rival", rival)),
+                     Factory());
+    chain = std::move(link);
+  }
+  return chain;
+}
+
+// At a cost that doubles with every level, none of these would ever finish.
+TEST(NestedTraits, CostPolynomialTime) {
+  const struct {
+    std::size_t depth;
+    int rivals;
+    std::size_t rivalDepth;
+  } shapes[] = {{200, 0, 0}, {200, 2, 2}, {48, 2, 48}};
+  for (const auto& shape : shapes) {
+    const auto chain = [&](int leaf) { return TraitChain(shape.depth, shape.rivals, shape.rivalDepth, leaf); };
+    const UnitPtr one = chain(1);
+    const UnitPtr same = chain(1);
+    const UnitPtr two = chain(2);
+    EXPECT_TRUE(Util::UnitsEqual(*one, *same));
+    EXPECT_FALSE(Util::UnitsEqual(*one, *two));
+    EXPECT_TRUE(Util::TraitsIncluded(*one, *same));
+    EXPECT_FALSE(Util::TraitsIncluded(*one, *two));
+    EXPECT_EQ(Util::CompareUnits(*one, *same), 0);
+    EXPECT_EQ(Util::CompareUnits(*one, *two), -1);
+    EXPECT_EQ(Util::CompareUnits(ForeignUnit(*two), ForeignUnit(*one)), 1);
+
+    const UnitPtr owner = Factory().CreateNil();
+    for (const View::Unit* unit : {one.get(), two.get(), same.get()})
+      Util::AddTraitCopy(*owner, Title("t"), *unit, Factory());
+    EXPECT_EQ(Util::RemoveTrait(*owner, Title("t")), 2U);
+  }
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

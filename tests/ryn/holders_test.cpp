@@ -1,0 +1,282 @@
+// Arrays, composites and traits collections, through their interfaces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ryn/util/array_utils.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
+#include "tests/support/raised.h"
+#include "tests/support/trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+using Numbers = std::vector<unsigned>;
+
+unsigned NumberOf(const View::Unit& unit) { return Util::GetValue<Kind::DWord>(unit); }
+unsigned NumberOf(const View::Property& property) { return NumberOf(property.GetValue()); }
+unsigned NumberOf(const View::Trait& trait) { return NumberOf(trait.GetValue()); }
+
+// Notes the dword of every item, and asks to stop at one of them.
+template <class Item>
+struct Collector final : ItemProcessor<Item> {
+  explicit Collector(unsigned stopAt = ~0U) : stopAt(stopAt) {}
+
+  bool Process(Item& item) override {
+    seen.push_back(NumberOf(item));
+    return seen.back() == stopAt;
+  }
+
+  unsigned stopAt;
+  Numbers seen;
+};
+
+Construction::UnitPtr Unit(const Tree& tree) { return tree.Copy(); }
+
+TEST(ArrayHolder, EditsOrRefusesAndChangesNothing) {
+  using A = Construction::ArrayValue;
+  auto ignore = MakeProcessor<const View::Unit>([](const View::Unit&) {});
+  constexpr std::uint64_t Last = std::numeric_limits<std::uint64_t>::max();
+  const Tree three = Array(1, 2, 3);
+  const Tree nine = Tree(9).With("t");
+  const struct {
+    const char* name;
+    Tree before;
+    std::function<void(A&)> edit;
+    Tree after;
+    std::uint32_t code = 0;
+  } cases[] = {
+      {"insert", three, [&](A& a) { a.Insert(1, Unit(nine)); }, Array(1, nine, 2, 3)},
+      {"insert at the size", three, [&](A& a) { a.Insert(3, Unit(nine)); }, Array(1, 2, 3, nine)},
+      {"insert a copy", three, [&](A& a) { a.InsertCopy(1, Unit(nine)); }, Array(1, nine, 2, 3)},
+      {"insert a copy at the size", Array(), [&](A& a) { a.InsertCopy(0, Unit(nine)); }, Array(nine)},
+      {"push front", three, [&](A& a) { a.PushFront(Unit(nine)); }, Array(nine, 1, 2, 3)},
+      {"push a copy front", three, [&](A& a) { a.PushFrontCopy(Unit(nine)); }, Array(nine, 1, 2, 3)},
+      {"push a copy back", three, [&](A& a) { a.PushBackCopy(Unit(nine)); }, Array(1, 2, 3, nine)},
+      {"remove", three, [](A& a) { a.RemoveAt(1); }, Array(1, 3)},
+      {"pop front", three, [](A& a) { a.PopFront(); }, Array(2, 3)},
+      {"pop back", three, [](A& a) { a.PopBack(); }, Array(1, 2)},
+      {"clear and refill", three, [](A& a) { a.Clear(), a.PushBack(Unit(4)); }, Array(4)},
+      {"nothing to take", Array(), [](A& a) { a.PopBack(), a.PopFront(), a.Clear(); }, Array()},
+      {"replace", three, [&](A& a) { ReplaceArrayElement(a, 1, Unit(nine)); }, Array(1, nine, 3)},
+
+      {"get at the size", three, [&](A& a) { a.GetAt(3, ignore); }, three, 0xFA000F},
+      {"get at 2^32", three, [&](A& a) { a.GetAt(1ULL << 32, ignore); }, three, 0xFA000F},
+      {"remove at the size", three, [](A& a) { a.RemoveAt(3); }, three, 0xFA000F},
+      {"replace at the size", three, [](A& a) { ReplaceArrayElement(a, 3, Unit(9)); }, three, 0xFA000F},
+      {"insert past the size", three, [](A& a) { a.Insert(4, Unit(9)); }, three, 0xFA000F},
+      {"insert a copy far past", three, [](A& a) { a.InsertCopy(Last, Unit(9)); }, three, 0xFA000F},
+      {"front of nothing", Array(), [&](A& a) { a.GetFront(ignore); }, Array(), 0xFA000F},
+      {"back of nothing", Array(), [&](A& a) { a.GetBack(ignore); }, Array(), 0xFA000F},
+
+      {"insert null", three, [](A& a) { a.Insert(0, nullptr); }, three, 0xFA000B},
+      {"push null back", three, [](A& a) { a.PushBack(nullptr); }, three, 0xFA000B},
+      {"push null front", three, [](A& a) { a.PushFront(nullptr); }, three, 0xFA000B},
+      {"insert a copy of null", three, [](A& a) { a.InsertCopy(0, nullptr); }, three, 0xFA000B},
+      {"push a copy of null back", three, [](A& a) { a.PushBackCopy(nullptr); }, three, 0xFA000B},
+      {"push a copy of null front", three, [](A& a) { a.PushFrontCopy(nullptr); }, three, 0xFA000B},
+      {"replace by null", three, [](A& a) { ReplaceArrayElement(a, 0, nullptr); }, three, 0xFA000B},
+  };
+  for (const auto& c : cases) {
+    const Construction::UnitPtr unit = c.before.Copy();
+    EXPECT_EQ(CodeRaisedBy([&] { c.edit(GetArrayValue(*unit)); }), c.code) << c.name;
+    EXPECT_EQ(Tree(*unit), c.after) << c.name;
+    EXPECT_EQ(GetArrayValue(*unit).IsEmpty(), c.after == Array()) << c.name;
+  }
+}
+
+template <class Item>
+Numbers ReadElementsAs() {
+  const Construction::UnitPtr unit = Array(1, 2, 3).Copy();
+  Construction::ArrayValue& array = GetArrayValue(*unit);
+  Collector<Item> collector(2);
+  array.GetBack(collector);
+  array.GetAt(1, collector);
+  array.GetFront(collector);
+  array.ForEach(collector);
+  return collector.seen;
+}
+
+TEST(ArrayHolder, EveryLevelReadsTheSameElements) {
+  const Numbers expected = {3, 2, 1, 1, 2};
+  EXPECT_EQ(ReadElementsAs<const View::Unit>(), expected);
+  EXPECT_EQ(ReadElementsAs<Modification::Unit>(), expected);
+  EXPECT_EQ(ReadElementsAs<Construction::Unit>(), expected);
+}
+
+TEST(ArrayHolder, OnlyTheCopyingInsertionsLeaveTheGivenFactoryBehind) {
+  const auto vocabulary = Construction::CreateVocabularyFactory();
+  const auto shared = [&] { return vocabulary->CreateString(u"vector"); };
+  const Construction::UnitPtr unit = Array().Copy();
+  Construction::ArrayValue& array = GetArrayValue(*unit);
+  array.PushBack(shared());
+  array.PushBackCopy(shared());
+  array.PushFrontCopy(shared());
+  array.InsertCopy(0, shared());
+
+  std::vector<bool> isShared;
+  Util::ForEachElement(array, [&](const View::Unit& element) {
+    isShared.push_back(&Util::GetValue<Kind::String>(element) == &Util::GetValue<Kind::String>(*shared()));
+  });
+  EXPECT_EQ(isShared, (std::vector{false, false, true, false}));
+}
+
+// Long lists keep spare room at both ends, which short ones never use.
+TEST(ArrayHolder, ALongArrayFollowsAVectorThroughRandomEdits) {
+  const Construction::UnitPtr unit = Array().Copy();
+  Construction::ArrayValue& array = GetArrayValue(*unit);
+  Numbers model;
+  std::mt19937 random(1);
+  for (unsigned step = 0; step < 3000; ++step) {
+    const std::size_t anywhere = random() % (model.size() + 1);
+    const std::size_t index = std::array{std::size_t{0}, anywhere, model.size()}[random() % 3];
+    const auto place = model.begin() + static_cast<std::ptrdiff_t>(index);
+    if (step == 2000) {
+      array.Clear();
+      model.clear();
+    } else if (random() % 3 == 0 && index < model.size()) {
+      array.RemoveAt(index);
+      model.erase(place);
+    } else {
+      array.Insert(index, Unit(step));
+      model.insert(place, step);
+    }
+    if (step % 100 != 99)
+      continue;
+    Collector<const View::Unit> collector;
+    array.ForEach(collector);
+    ASSERT_EQ(collector.seen, model) << "after step " << step;
+  }
+}
+
+TEST(CompositeHolder, FollowsAMapThroughRandomEdits) {
+  const Construction::UnitPtr unit = Composite().Copy();
+  Construction::CompositeValue& composite = Util::ExpectValue<Kind::Composite>(*unit);
+  std::map<std::string, unsigned> model;
+  std::mt19937 random(2);
+  const auto randomName = [&] {
+    std::string name;
+    for (auto length = random() % 5; length > 0; --length)
+      name += "Bab\xC3"[random() % 4];
+    return name;
+  };
+  for (unsigned step = 0; step < 2000; ++step) {
+    const std::string name = randomName();
+    Collector<const View::Property> found;
+    ASSERT_EQ(composite.Find(Title(name), found), model.contains(name)) << "at step " << step;
+    ASSERT_EQ(found.seen, model.contains(name) ? Numbers{model[name]} : Numbers{}) << "at step " << step;
+    if (random() % 4 == 0) {
+      composite.Remove(Title(name));
+      model.erase(name);
+    } else {
+      composite.Set(Factory().CreateProperty(Title(name), Unit(step)));
+      model[name] = step;
+    }
+  }
+
+  std::vector<std::pair<const std::string, unsigned>> stored;
+  Util::ForEachProperty(composite, [&](const View::Property& property) {
+    stored.emplace_back(property.GetName().GetText(), NumberOf(property));
+  });
+  EXPECT_EQ(stored, decltype(stored)(model.begin(), model.end()));
+}
+
+template <class Item>
+Numbers ReadPropertiesAs() {
+  const Construction::UnitPtr unit = Composite({{"b", 2}, {"c", 3}, {"a", 1}}).Copy();
+  Construction::CompositeValue& composite = Util::ExpectValue<Kind::Composite>(*unit);
+  Collector<Item> collector(2);
+  EXPECT_TRUE(composite.Find(Title("c"), collector));
+  EXPECT_FALSE(composite.Find(Title("ab"), collector));
+  composite.ForEach(collector);
+  return collector.seen;
+}
+
+TEST(CompositeHolder, EveryLevelReadsTheSameProperties) {
+  const Numbers expected = {3, 1, 2};
+  EXPECT_EQ(ReadPropertiesAs<const View::Property>(), expected);
+  EXPECT_EQ(ReadPropertiesAs<Modification::Property>(), expected);
+  EXPECT_EQ(ReadPropertiesAs<Construction::Property>(), expected);
+}
+
+TEST(CompositeHolder, EnumeratorsShareTheirPositionAndSeeLaterChanges) {
+  const Construction::UnitPtr unit = Composite().Copy();
+  Construction::CompositeValue& composite = Util::ExpectValue<Kind::Composite>(*unit);
+  const Construction::PropertyEnumerator first = composite.GetEnumerator();
+  const Construction::PropertyEnumerator copy = first;
+  EXPECT_FALSE(first.IsValid());
+  first.advance(first.state.get());  // At the end it stays where it is.
+
+  for (const unsigned number : {1, 2, 3, 4, 5})
+    Util::AddProperty(composite, Title(std::to_string(number)), Unit(number), Factory());
+  Numbers seen;
+  for (; first.IsValid(); copy.advance(copy.state.get()))
+    seen.push_back(NumberOf(*first.current(first.state.get())));
+  EXPECT_EQ(seen, (Numbers{1, 2, 3, 4, 5}));
+
+  const View::PropertyEnumerator fresh = std::as_const(composite).GetEnumerator();
+  ASSERT_TRUE(fresh.IsValid());
+  EXPECT_EQ(NumberOf(*fresh.current(fresh.state.get())), 1U);
+}
+
+TEST(TraitsHolder, OrdersByNameThenByUnitAndDropsEquals) {
+  const Member ascending[] = {{"", 9},  {"Z", 9},   {"a", 1}, {"a", Tree(1).With("own")},
+                              {"a", 2}, {"a", "0"}, {"b", 0}, {"é", 0}};
+  std::vector<Member> arrivals(std::begin(ascending), std::end(ascending));
+  arrivals.insert(arrivals.end(), std::begin(ascending), std::end(ascending));
+  std::mt19937 random(3);
+  for (int round = 0; round < 20; ++round) {
+    Tree tree = Nil();
+    for (const Member& trait : arrivals)
+      tree = tree.With(trait.name, trait.value);
+    std::vector<Member> stored;
+    Util::ForEachTrait(tree, [&](const View::Trait& trait) {
+      stored.push_back({trait.GetName().GetText(), trait.GetValue()});
+    });
+
+    ASSERT_EQ(stored.size(), std::size(ascending));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].name, ascending[i].name);
+      EXPECT_EQ(stored[i].value, ascending[i].value);
+    }
+    std::ranges::shuffle(arrivals, random);
+  }
+}
+
+TEST(TraitsHolder, ANaNAndAnotherDoubleCountAsOne) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(Nil().With("t", 1.5).With("t", nan), Nil().With("t", 1.5));
+  EXPECT_EQ(Nil().With("t", nan).With("t", 1.5).With("t", nan).Copy()->GetTraits().Remove(Title("t")), 1U);
+}
+
+TEST(TraitsHolder, EnumeratesAndRemovesByName) {
+  const Construction::UnitPtr unit = Nil().With("a", 1).With("b", 4).With("b", 2).With("b", 3).With("c", 5).Copy();
+  Construction::Traits& traits = unit->GetTraits();
+  Collector<const View::Trait> all;
+  traits.ForEachNamed(Title("b"), all);
+  traits.ForEachNamed(Title("bb"), all);
+  EXPECT_EQ(all.seen, (Numbers{2, 3, 4}));
+
+  Collector<const View::Trait> stopping(3);
+  traits.ForEachNamed(Title("b"), stopping);
+  traits.ForEach(stopping);
+  EXPECT_EQ(stopping.seen, (Numbers{2, 3, 1, 2, 3}));
+
+  EXPECT_EQ(traits.Remove(Title("b")), 3U);
+  EXPECT_EQ(traits.Remove(Title("b")), 0U);
+  EXPECT_EQ(Nil().Copy()->GetTraits().Remove(Title("b")), 0U);
+  EXPECT_EQ(Tree(*unit), Nil().With("a", 1).With("c", 5));
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

@@ -1,0 +1,153 @@
+// Separately built callers reach every virtual operation by its position, so the positions are pinned here.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <tuple>
+#include <vector>
+
+#include "ryn/construction/unit_factory.h"
+#include "ryn/util/pair_walkers.h"
+#include "ryn/util/path_utils.h"
+
+namespace Ryn::Testing {
+namespace {
+
+namespace V = View;
+namespace M = Modification;
+namespace C = Construction;
+using Index = std::uint64_t;
+
+// On this platform a pointer to a virtual member holds one more than its byte offset in the table.
+template <class Signature, class Class>
+std::size_t Slot(Signature Class::*member) {
+  struct Parts {
+    std::size_t offsetPlusOne;
+    std::ptrdiff_t adjustment;
+  };
+  return (std::bit_cast<Parts>(member).offsetPlusOne - 1) / sizeof(void*);
+}
+
+template <class Interface>
+struct Extended : Interface {
+  virtual void FirstFreeSlot() {}
+};
+
+// The two destructors come first, then exactly these operations.
+template <class Interface>
+void ExpectOrder(std::vector<std::size_t> slots) {
+  static_assert(sizeof(Interface) == sizeof(void*), "an interface has one table and no data");
+  slots.push_back(Slot(&Extended<Interface>::FirstFreeSlot));
+  std::vector<std::size_t> expected(slots.size());
+  std::iota(expected.begin(), expected.end(), 2);
+  EXPECT_EQ(slots, expected) << __PRETTY_FUNCTION__;
+}
+
+// The kinds are spelled out again, so that a change to `AllKinds` shows.
+template <class Visitor, template <class> class ValueOf>
+void ExpectVisitorOrder() {
+  const auto visits = []<class... K>(std::tuple<K...>*) {
+    return std::vector{Slot<void(ValueOf<K>&)>(&Visitor::Visit)...};
+  };
+  using Kinds = std::tuple<Kind::Nil, bool, unsigned char, signed char, unsigned short, short, unsigned, int,
+                           unsigned long long, long long, double, std::vector<unsigned char>, Common::Guid,
+                           Common::String, Common::Error, Kind::Array, Kind::Composite>;
+  ExpectOrder<Visitor>(visits(static_cast<Kinds*>(nullptr)));
+}
+
+TEST(InterfaceOrder, Visitors) {
+  ExpectVisitorOrder<V::UnitReader, V::ValueOf>();
+  ExpectVisitorOrder<M::UnitWriter, M::ValueOf>();
+  ExpectVisitorOrder<C::UnitBuilder, C::ValueOf>();
+  ExpectOrder<ItemProcessor<const V::Unit>>({Slot(&ItemProcessor<const V::Unit>::Process)});
+}
+
+TEST(InterfaceOrder, UnitsTraitsAndProperties) {
+  ExpectOrder<C::Unit>({Slot(&V::Unit::Accept), Slot(&V::Unit::GetTraits), Slot<void(M::UnitWriter&)>(&M::Unit::Accept),
+                        Slot<void(C::UnitBuilder&)>(&C::Unit::Accept), Slot<C::Traits&()>(&C::Unit::GetTraits)});
+  ExpectOrder<V::Trait>({Slot(&V::Trait::GetName), Slot(&V::Trait::GetValue)});
+  ExpectOrder<C::Traits>(
+      {Slot(&V::Traits::ForEach), Slot(&V::Traits::ForEachNamed), Slot(&C::Traits::Add), Slot(&C::Traits::Remove)});
+  ExpectOrder<C::Property>(
+      {Slot(&V::Property::GetName), Slot(&V::Property::GetValue), Slot<M::Unit&()>(&M::Property::GetValue)});
+}
+
+TEST(InterfaceOrder, PlainValues) {
+  ExpectOrder<C::NilValue>({});
+  ExpectOrder<C::ScalarValue<int>>({Slot(&V::ScalarValue<int>::GetValue), Slot(&M::ScalarValue<int>::SetValue)});
+  ExpectOrder<C::ComplexValue<Kind::Blob>>(
+      {Slot(&V::ComplexValue<Kind::Blob>::GetValue), Slot(&M::ComplexValue<Kind::Blob>::SetValue)});
+}
+
+TEST(InterfaceOrder, Arrays) {
+  using Writer = ItemProcessor<M::Unit>;
+  using Builder = ItemProcessor<C::Unit>;
+  ExpectOrder<C::ArrayValue>({
+      Slot(&V::ArrayValue::IsEmpty),
+      Slot(&V::ArrayValue::GetSize),
+      Slot(&V::ArrayValue::GetFront),
+      Slot(&V::ArrayValue::GetBack),
+      Slot(&V::ArrayValue::GetAt),
+      Slot(&V::ArrayValue::ForEach),
+      Slot(&M::ArrayValue::Clear),
+      Slot(&M::ArrayValue::InsertCopy),
+      Slot(&M::ArrayValue::RemoveAt),
+      Slot<void(Writer&)>(&M::ArrayValue::GetFront),
+      Slot<void(Writer&)>(&M::ArrayValue::GetBack),
+      Slot(&M::ArrayValue::PushBackCopy),
+      Slot(&M::ArrayValue::PushFrontCopy),
+      Slot(&M::ArrayValue::PopBack),
+      Slot(&M::ArrayValue::PopFront),
+      Slot<void(Index, Writer&)>(&M::ArrayValue::GetAt),
+      Slot<void(Writer&)>(&M::ArrayValue::ForEach),
+      Slot(&C::ArrayValue::Insert),
+      Slot<void(Builder&)>(&C::ArrayValue::GetFront),
+      Slot<void(Builder&)>(&C::ArrayValue::GetBack),
+      Slot(&C::ArrayValue::PushBack),
+      Slot(&C::ArrayValue::PushFront),
+      Slot<void(Index, Builder&)>(&C::ArrayValue::GetAt),
+      Slot<void(Builder&)>(&C::ArrayValue::ForEach),
+  });
+}
+
+TEST(InterfaceOrder, Composites) {
+  using Writer = ItemProcessor<M::Property>;
+  using Builder = ItemProcessor<C::Property>;
+  ExpectOrder<C::CompositeValue>({
+      Slot(&V::CompositeValue::ForEach),
+      Slot(&V::CompositeValue::Find),
+      Slot(&V::CompositeValue::GetEnumerator),
+      Slot<void(Writer&)>(&M::CompositeValue::ForEach),
+      Slot<bool(const Title&, Writer&)>(&M::CompositeValue::Find),
+      Slot<void(Builder&)>(&C::CompositeValue::ForEach),
+      Slot<bool(const Title&, Builder&)>(&C::CompositeValue::Find),
+      Slot(&C::CompositeValue::Set),
+      Slot(&C::CompositeValue::Remove),
+      Slot<C::PropertyEnumerator()>(&C::CompositeValue::GetEnumerator),
+  });
+}
+
+TEST(InterfaceOrder, Factory) {
+  using F = C::UnitFactory;
+  ExpectOrder<F>({Slot(&F::CreateNil), Slot(&F::CreateBool), Slot(&F::CreateByte), Slot(&F::CreateSByte),
+                  Slot(&F::CreateWord), Slot(&F::CreateSWord), Slot(&F::CreateDWord), Slot(&F::CreateSDWord),
+                  Slot(&F::CreateQWord), Slot(&F::CreateSQWord), Slot(&F::CreateDouble), Slot(&F::CreateBlob),
+                  Slot(&F::CreateGuid), Slot(&F::CreateString), Slot(&F::CreateError), Slot(&F::CreateArray),
+                  Slot(&F::CreateComposite), Slot(&F::CreateTrait), Slot(&F::CreateProperty)});
+}
+
+TEST(InterfaceOrder, Walkers) {
+  using Traits = Util::UnitTraitsWalker;
+  using Properties = Util::CompositePropertyWalker;
+  using Elements = Util::ArrayElementsWalker;
+  using Path = Util::PathWalker;
+  ExpectOrder<Traits>({Slot(&Traits::OnPair), Slot(&Traits::OnLeftOnly), Slot(&Traits::OnRightOnly)});
+  ExpectOrder<Properties>({Slot(&Properties::OnPair), Slot(&Properties::OnLeftOnly), Slot(&Properties::OnRightOnly)});
+  ExpectOrder<Elements>({Slot(&Elements::OnPair), Slot(&Elements::OnLeftOverflow), Slot(&Elements::OnRightOverflow)});
+  ExpectOrder<Path>({Slot(&Path::OnProperty), Slot(&Path::OnReserved), Slot(&Path::OnEmptyPath)});
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

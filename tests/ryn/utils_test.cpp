@@ -1,0 +1,209 @@
+// The small helpers over kinds, values, arrays, properties and traits. Their errors are in raising_sites_test.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "ryn/util/array_utils.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
+#include "ryn/util/value_type.h"
+#include "tests/support/trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+const Title T = Title::FromLiteral("t");
+
+TEST(Kinds, HaveTheirIndexAndName) {
+  const char16_t* const names[] = {u"nil",   u"boolean", u"byte",  u"sbyte",  u"word",     u"sword",
+                                   u"dword", u"sdword",  u"qword", u"sqword", u"double",   u"blob",
+                                   u"guid",  u"string",  u"error", u"array",  u"composite"};
+  const std::vector<Tree> kinds = OneOfEachKind();
+  for (std::size_t i = 0; i < KindCount; ++i) {
+    const ValueTypeIndex index = Util::GetValueTypeIndex(kinds[i]);
+    EXPECT_EQ(static_cast<std::size_t>(index), i);
+    EXPECT_EQ(Util::GetValueTypeName(index), names[i]);
+    EXPECT_EQ(Util::IsArray(kinds[i]), i == 15);
+    EXPECT_EQ(Util::IsComposite(kinds[i]), i == 16);
+    EXPECT_EQ(Util::IsContainer(kinds[i]), i >= 15);
+    EXPECT_EQ(Util::SameValueType(kinds[i], Tree(0)), i == 6);
+  }
+}
+
+TEST(Kinds, AUnitThatShowsNoValueHasNone) {
+  struct Silent final : View::Unit {
+    void Accept(View::UnitReader&) const override {}
+    const View::Traits& GetTraits() const override { return (*nil).GetTraits(); }
+
+    Tree nil = Nil();
+  } const silent;
+  EXPECT_EQ(static_cast<int>(Util::GetValueTypeIndex(silent)), 17);
+  EXPECT_FALSE(Util::IsContainer(silent));
+}
+
+TEST(Getters, LendTheUnitsOwnValueOrTheFailSafe) {
+  const Construction::UnitPtr unit = Tree("text").Copy();
+  const Kind::String failSafe;
+  const Kind::String& own = Util::ExpectValue<Kind::String>(*unit).GetValue();
+  EXPECT_EQ(&Util::GetValue<Kind::String>(*unit), &own);
+  EXPECT_EQ(&Util::GetValueOr(*unit, failSafe), &own);
+  EXPECT_EQ(&Util::GetValueOr(Nil(), failSafe), &failSafe);
+  EXPECT_EQ(Util::GetValueOr(SDWord(-1), 7), -1);
+  EXPECT_EQ(Util::GetValueOr(Tree(1), 7), 7);
+}
+
+TEST(Getters, CastsFindOnlyTheirOwnKind) {
+  const Construction::UnitPtr array = Array().Copy();
+  EXPECT_EQ(Util::CastValue<Kind::Array>(*array), &GetArrayValue(*array));
+  EXPECT_EQ(Util::CastValue<Kind::Composite>(*array), nullptr);
+  EXPECT_FALSE(Util::WithValue<Kind::Composite>(*array, [](const View::CompositeValue&) { ADD_FAILURE(); }));
+}
+
+TEST(Copy, OfAValueDropsOnlyTheTopTraits) {
+  for (const Tree& value : OneOfEachKind()) {
+    const Tree marked = value.With("t", value);
+    for (const Tree& bare : {value, Array(marked), Composite({{"p", marked}})}) {
+      const Tree source = bare.With("top");
+      EXPECT_EQ(Tree(Util::CopyUnitValue(source, Factory())), bare);
+      View::VisitValue(source, [&](const auto& shown) { EXPECT_EQ(Tree(Util::CopyValue(shown, Factory())), bare); });
+    }
+  }
+}
+
+TEST(ArrayUtils, ReachTheElementsOfAnArray) {
+  const Construction::UnitPtr array = Array(Tree(1).With("t")).Copy();
+  AppendArrayElement(*array, Tree(2).Copy());
+  EXPECT_EQ(GetArraySize(*array), 2U);
+  EXPECT_EQ(Tree(*GetArrayElement(*array, 1)), 2);
+  EXPECT_EQ(GetArrayElement(std::as_const(*array), 1), GetArrayElement(*array, 1));
+
+  EXPECT_TRUE(ArrayIncludes(*array, Tree(1).With("t")));
+  EXPECT_FALSE(ArrayIncludes(*array, Tree(1)));
+  EXPECT_TRUE(ArrayIncludesValue(*array, Tree(1).With("other")));
+  EXPECT_FALSE(ArrayIncludesValue(*array, SDWord(1)));
+
+  std::vector<Tree> seen;
+  auto collect = MakeProcessor<const View::Unit>([&](const View::Unit& element) { seen.emplace_back(element); });
+  ForEachArrayElement(*array, collect);
+  EXPECT_EQ(ArrayOf(seen), Array(Tree(1).With("t"), 2));
+}
+
+TEST(ArrayUtils, QueriesFindNothingInAnotherKind) {
+  const Tree tree = Composite({{"0", 1}});
+  const Construction::UnitPtr unit = tree.Copy();
+  AppendArrayElement(*unit, Nil().Copy());
+  EXPECT_EQ(Tree(*unit), tree);
+  EXPECT_EQ(GetArraySize(tree), 0U);
+  EXPECT_EQ(GetArrayElement(tree, 0), nullptr);
+  EXPECT_EQ(GetArrayElement(*unit, 0), nullptr);
+  EXPECT_FALSE(ArrayIncludes(tree, Tree(1)));
+  EXPECT_FALSE(ArrayIncludesValue(tree, Tree(1)));
+}
+
+TEST(PropertyUtils, AddFindAndDelete) {
+  const Title a("a"), b("b"), c("c");
+  const Construction::UnitPtr unit = Composite({{"a", Tree(1).With("old")}, {"c", 3}}).Copy();
+  Construction::CompositeValue& value = Util::ExpectValue<Kind::Composite>(*unit);
+  Util::AddProperty(*unit, a, Tree(2).Copy(), Factory());
+  Util::AddNilProperty(value, b, Factory());
+  for (int twice = 0; twice < 2; ++twice) {
+    Util::AddNilTraitToProperty(value, b, T, Factory());
+    Util::DeleteProperty(*unit, c);
+  }
+  EXPECT_EQ(Tree(*unit), Composite({{"a", 2}, {"b", Nil().With("t")}}));
+
+  const View::Property* found = &Util::GetProperty(*unit, a);
+  EXPECT_EQ(Tree(found->GetValue()), 2);
+  EXPECT_EQ(&Util::GetProperty(value, a), found);
+  EXPECT_EQ(Util::FindProperty(std::as_const(*unit), a), found);
+  EXPECT_EQ(Util::FindProperty(*unit, c), nullptr);
+  EXPECT_EQ(Util::FindPropertyInValue(value, c), nullptr);
+  EXPECT_TRUE(Util::HasProperty(*unit, a) && Util::HasProperty(value, a));
+  EXPECT_FALSE(Util::HasProperty(*unit, c) || Util::HasProperty(value, c));
+  EXPECT_TRUE(Util::PropertyHasTrait(value, b, T));
+  EXPECT_FALSE(Util::PropertyHasTrait(value, a, T));
+}
+
+TEST(TraitUtils, PresenceTests) {
+  const Tree marked = Nil().With("t");
+  const struct {
+    const char* name;
+    Tree tree;
+    bool any, own, inTree;
+  } cases[] = {
+      {"none", Composite({{"t", 1}}), false, false, false},
+      {"own", marked, true, true, true},
+      {"on a trait's unit", Nil().With("s", marked), true, false, false},
+      {"before a miss", Composite({{"a", Composite({{"b", Array().With("t")}})}, {"z", 1}}), false, false, true},
+      {"after a miss", Composite({{"a", Composite()}, {"z", marked}}), false, false, true},
+      {"inside an array", Array(marked, Composite({{"a", marked}})), false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Util::HasAnyTrait(c.tree), c.any) << c.name;
+    EXPECT_EQ(Util::HasTrait(c.tree, T), c.own) << c.name;
+    EXPECT_EQ(Util::HasTraitInTree(c.tree, T), c.inTree) << c.name;
+  }
+}
+
+TEST(TraitUtils, ValueTestsIgnoreTheTraitsOfBothUnits) {
+  const Tree tree = Nil().With("s", 3).With("t", Tree(1).With("own")).With("t", Tree("abc").With("own")).With("t", "z");
+  EXPECT_TRUE(Util::HasTraitWithValue(tree, T, Tree(1).With("other")));
+  EXPECT_FALSE(Util::HasTraitWithValue(tree, T, SDWord(1)));
+  EXPECT_FALSE(Util::HasTraitWithValue(tree, T, Tree(3)));
+  EXPECT_TRUE(Util::HasStringTrait(tree, T, u"abc"));
+  EXPECT_FALSE(Util::HasStringTrait(tree, T, u"ab"));
+  EXPECT_FALSE(Util::HasStringTrait(tree, T, u""));
+  EXPECT_EQ(Tree(Util::GetUniqueTraitByName(tree, Title("s"))), 3);
+}
+
+TEST(TraitUtils, OnlyAMarkedArrayIsSearchable) {
+  EXPECT_TRUE(Util::IsSearchableArray(Array().With("Searchable", false)));
+  EXPECT_FALSE(Util::IsSearchableArray(Composite().With("Searchable")));
+  EXPECT_FALSE(Util::IsSearchableArray(Array(Nil().With("Searchable")).With("searchable")));
+}
+
+TEST(TraitUtils, RemovalEverywhereSparesTheUnitsOfTraits) {
+  const Tree marked = Nil().With("t");
+  const Tree spared = Nil().With("s", marked);
+  const Construction::UnitPtr unit =
+      Composite({{"a", spared.With("t", 1).With("t", 2)}, {"b", Array(marked, Composite({{"c", marked}}))}})
+          .With("t")
+          .Copy();
+  EXPECT_EQ(Util::RemoveTrait(*Tree(*unit).Copy(), T), 1U);
+  EXPECT_EQ(Util::RemoveTraitEverywhere(*unit, T), 5U);
+  EXPECT_EQ(Tree(*unit), Composite({{"a", spared}, {"b", Array(Nil(), Composite({{"c", Nil()}}))}}));
+}
+
+TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
+  const Construction::UnitPtr target = Tree(1).With("t", 1).With("u").Copy();
+  Util::AddNilTrait(*target, Title("v"), Factory());
+  Util::CopyTraits(Array().With("t", 1).With("t", Tree(2).With("own")), *target, Factory());
+  EXPECT_EQ(Tree(*target), Tree(1).With("t", 1).With("t", Tree(2).With("own")).With("u").With("v"));
+}
+
+// These composites are ordered in a cycle, so a search by bisection misses some of them.
+TEST(TraitUtils, CopyingTraitsOntoTheirOwnUnitChangesNothing) {
+  const Tree cycle[] = {Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}), Composite({{"a", 0}, {"b", 0}}),
+                        Composite({{"a", 0}}), Composite({{"b", 0}, {"z", 0}})};
+  std::array arrivals = {0, 1, 2, 3, 4};
+  do {
+    const Construction::UnitPtr unit = Nil().Copy();
+    for (const int index : arrivals)
+      Util::AddTraitCopy(*unit, T, cycle[index], Factory());
+    Util::CopyTraits(*unit, *unit, Factory());
+    EXPECT_EQ(Util::RemoveTrait(*unit, T), arrivals.size());
+  } while (std::ranges::next_permutation(arrivals).found);
+}
+
+TEST(TraitUtils, CopyWithoutTraitLeavesOutOnlyEqualTraitsOfTheTopUnit) {
+  const Tree kept = Array(Nil().With("t", 1)).With("t", Tree(1).With("own")).With("t", 2).With("u", 1);
+  EXPECT_EQ(Tree(Util::CopyWithoutTrait(kept.With("t", 1), T, Tree(1), Factory())), kept);
+}
+
+}  // namespace
+}  // namespace Ryn::Testing
