@@ -70,11 +70,8 @@ TEST(TwoTrees, FailuresComeInOrderAndLeaveTheResultAsItWas) {
 }
 
 TEST(WriteBack, NeedsAPathThatNamesOnePlaceInBothForms) {
-  // Adds the unit that the lookup path ".a..b" finds, below a property with the empty name.
   const Handle tree = Sample();
-  const Handle nameless =
-      Load({'U', 'C', 'P', 0x0D, 0, 0, 0, 0, 'U', 'C', 'P', 0x0D, 2, 0, 0, 0, 'b', 0, 'U', 0, 'E', 'E', 'E'});
-  EXPECT_OK(Data_InplaceConsolidate(tree, ".a", nameless, "", nullptr));
+  EXPECT_OK(Data_SetNilValue(tree, ".a&d;&d;b", nullptr));  // What ".a..b" finds as a lookup path.
   const std::string before = Show(tree);
 
   const std::pair<const char*, DataErrorCode> cases[] = {
