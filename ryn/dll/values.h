@@ -32,7 +32,7 @@ static_assert(sizeof(DataGuid) == sizeof(Kind::Guid));
 template <class T>
 T ReadUnaligned(const void* source) {
   T value;
-  std::memcpy(&value, source, sizeof(T));
+  std::memcpy(&value, source, sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may well be a pointer.
   return value;
 }
 
@@ -89,8 +89,10 @@ auto PrepareOutput(const K& value) {
 
 template <class Out, class T>
 void WriteOutput(Out* out, const T& value) {
+  // NOLINTBEGIN(bugprone-sizeof-expression): T may well be a pointer.
   static_assert(sizeof(Out) == sizeof(T));
   std::memcpy(CheckOutputReference<void>(out), &value, sizeof(T));
+  // NOLINTEND(bugprone-sizeof-expression)
 }
 
 template <class Out, class T>
