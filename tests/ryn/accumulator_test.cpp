@@ -1,0 +1,111 @@
+#include "ryn/util/accumulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "tests/ryn/tree_forms.h"
+
+namespace Ryn::Testing {
+namespace {
+
+// One character an event: '[' and '{' for an array and a composite, '-' for nil, a digit for a dword, 's' for a string,
+// 'p' and 't' for a property and a trait of that name, and '.' for the end of a unit.
+void Play(std::string_view events, Util::UnitBuilder& builder) {
+  for (const char event : events) {
+    if (event == '[')
+      builder.BeginArray();
+    else if (event == '{')
+      builder.BeginComposite();
+    else if (event == '-')
+      builder.AddNil();
+    else if (event == 's')
+      builder.AddString(u"s");
+    else if (event == 'p')
+      builder.BeginProperty(Title("p"));
+    else if (event == 't')
+      builder.BeginTrait(Title("t"));
+    else if (event == '.')
+      builder.End();
+    else
+      builder.AddDWord(event - '0');
+  }
+}
+
+Outcome Build(std::string_view events) {
+  return OutcomeOf([&] {
+    Util::UnitAccumulator accumulator(Factory());
+    Play(events, accumulator);
+    return accumulator.TakeResult();
+  });
+}
+
+TEST(Accumulator, BuildsWhatTheEventsDescribe) {
+  const struct {
+    const char* events;
+    Outcome expected;
+  } cases[] = {
+      {"", NoUnit{}},
+      {"[{p1..", NoUnit{}},
+      {"[-.[1..{p-..t2t3...", Array(Nil(), Array(1), Composite({{"p", Nil()}})).With("t", Tree(2).With("t", 3))},
+      {"1.2.", 2},
+      {"1..", NoUnit{}},
+      {"1..2.", 2},
+      {"-t2.t1.t2..", Nil().With("t", 1).With("t", 2)},
+
+      // A repeated name lays the second unit over the first.
+      {"{p1.p2..", Composite({{"p", 2}})},
+      {"{p1.ps..", Fails{0xFA0011}},
+      {"{p-t1..ps..", Composite({{"p", "s"}})},
+      {"{p[1.2..p[3...", Composite({{"p", Array(3, 2)}})},
+
+      // A second value in one unit.
+      {"12.", 1},
+      {"-t1.2.", 2},
+      {"{p12...", Composite({{"p", 1}})},
+
+      {"1p", Fails{0xFA000A}},
+      {"[p", Fails{0xFA000A}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Build(c.events), c.expected) << c.events;
+}
+
+TEST(Accumulator, EventWithNoUnitToActOnFails) {
+  for (const char* events : {"p", "t", "1.p", "1.t", "{pp", "{pt", "-tp", "-tt", "{p.", "-t."})
+    EXPECT_TRUE(std::holds_alternative<Fails>(Build(events))) << events;
+}
+
+TEST(Accumulator, HandsItsResultOverOnce) {
+  Util::UnitAccumulator accumulator(Factory());
+  Play("1.", accumulator);
+  EXPECT_NE(accumulator.TakeResult(), nullptr);
+  EXPECT_EQ(accumulator.TakeResult(), nullptr);
+}
+
+// Whatever comes out must be a sound tree, with no hole where a unit should be.
+TEST(Accumulator, SurvivesEveryShortSequenceOfEvents) {
+  constexpr std::string_view Alphabet = "[{-1pt.";
+  constexpr std::size_t SequencesOfFive = 7 * 7 * 7 * 7 * 7;
+  for (std::size_t number = 0; number < SequencesOfFive; ++number) {
+    std::string events;
+    for (std::size_t rest = number; events.size() < 5; rest /= Alphabet.size())
+      events += Alphabet[rest % Alphabet.size()];
+
+    for (const char* start : {"", "{p[-.[..p"}) {
+      for (std::string all = start + events; all.size() < std::string_view(start).size() + 9; all += '.') {
+        const Outcome outcome = Build(all);
+        if (const Tree* tree = std::get_if<Tree>(&outcome)) {
+          ASSERT_EQ(*tree, Tree(tree->Copy())) << all;
+        }
+        if (!std::holds_alternative<NoUnit>(outcome))
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Ryn::Testing

@@ -1,0 +1,235 @@
+#include "ryn/util/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/ryn/trait_records.h"
+#include "tests/ryn/tree_forms.h"
+#include "tests/support/raised.h"
+
+namespace Ryn::Testing {
+namespace {
+
+// Merges as for a nested unit, which needs no "PackedDiff" and whose errors come out unwrapped.
+void ExpectMerges(const std::vector<PairCase>& cases) {
+  ExpectOutcomes([](auto& object, auto& diff, auto& factory) { return Util::InternalMerge(object, diff, factory); },
+                 cases);
+}
+
+Tree Added(const Tree& tree) { return tree.With("Added"); }
+Tree Removed(const Tree& tree) { return tree.With("Removed"); }
+Tree P(const Tree& tree) { return Composite({{"p", tree}}); }
+
+// The inner error of the one that the call raises.
+template <class Call>
+Raised CauseOf(Call call) {
+  Raised cause = RaisedBy([&] {
+    try {
+      call();
+    } catch (const Common::Error& error) {
+      throw error.GetInner();
+    }
+  });
+  cause.thrown = Thrown::ModuleError;  // A record doesn't remember the class that it was thrown as.
+  return cause;
+}
+
+Raised MergeError(const char* function, std::uint32_t line, std::uint64_t lineTag, const std::string& details = "") {
+  return {0xFA000C, Thrown::ModuleError, "RYN: Failed to merge object update." + details, function, line, lineTag,
+          true};
+}
+
+TEST(Merge, MarkersDecideInOrder) {
+  const Tree object = P(Tree(1).With("inner")).With("own");
+  const Tree copy = Array(Added(2), 3).With("new");
+  const Tree packed = copy.With("PackedDiff", 7).With("FullElementCopy");
+  ExpectOutcomes(Util::Merge,
+                 {
+                     {"empty diff", object, packed.With("TraitsOnlyDiff").With("EmptyDiff", false), object},
+                     {"full copy gets the object's traits", object.With("new"), packed, copy.With("own")},
+                     {"fixed full copy doesn't", object, packed.With("FixedTraitedFullCopy"), copy},
+                     {"full copy beats traits only", 1, packed.With("TraitsOnlyDiff"), copy.With("TraitsOnlyDiff")},
+                     {"traits only", object, Tree(9).With("PackedDiff").With("TraitsOnlyDiff").With("t", Came(1)),
+                      object.With("t", 1)},
+                     {"no marker", object, Tree("text").With("PackedDiff"), Tree("text").With("own")},
+                 });
+}
+
+TEST(Merge, ValueOfTheDiffReplacesThatOfTheObject) {
+  std::vector<PairCase> cases = {{"markers inside a copy stay", Nil(), P(Removed(1)), P(Removed(1))},
+                                 {"also in an array", P(1), Array(Removed(1), 2), Array(Removed(1), 2)}};
+  const std::vector<Tree> kinds = OneOfEachKind();
+  for (const Tree& object : kinds) {
+    for (const Tree& diff : kinds)
+      cases.push_back({"pair of kinds", object.With("own"), diff.With("other"), diff});
+  }
+  ExpectOutcomes(Util::MergeValues, cases);
+}
+
+TEST(Merge, FailureShowsBothTreesAndKeepsItsCause) {
+  const auto unpacked = [] { Util::Merge(P("{1}"), Tree(2), Factory()); };
+  EXPECT_EQ(RaisedBy(unpacked), MergeError("MergeImpl", 90, 0xe0755ccf48e5503b,
+                                           "\nObject is ' Root (Composite)\n   p (Common::String) = {1}\n'."
+                                           "\nDiff is ' Root (j) = 2\n'."));
+  EXPECT_EQ(CauseOf(unpacked), MergeError("InternalMerge", 39, 0xe0755ccf48e55008));
+  EXPECT_EQ(RaisedBy([] { Util::InternalMerge(Nil(), Nil(), Factory(), true); }).thrown, Thrown::ModuleError);
+
+  const auto plainError = [] { Util::Merge(P(1), P(Nil().With("IncrementState")).With("PackedDiff"), Factory()); };
+  EXPECT_EQ(RaisedBy(plainError).function, "MergeImpl");
+  EXPECT_EQ(CauseOf(plainError), MergeError("Apply", 39, 0x3cbe38896beb2a70));
+}
+
+// A nil unit with traits named "t". Merging two of these leaves the value alone.
+Tree T(const std::vector<Tree>& units) {
+  Tree tree = Nil();
+  for (const Tree& unit : units)
+    tree = tree.With("t", unit);
+  return tree;
+}
+
+TEST(MergeTraits, RecordActsOnTheTraitThatItNames) {
+  const Tree marked = Tree(1).With("deep");
+  ExpectMerges({
+      {"removes one of two", T({1, 2}), T({Went(2)}), T({1})},
+      {"needs equal traits too", T({marked}), T({Went(1)}), T({marked})},
+      {"merges the new value in", T({marked}), T({Record(marked, "x")}), T({Tree("x").With("deep")})},
+      {"adds beside the others", T({1}), T({Came(marked)}), T({1, marked})},
+      {"adds no duplicate", T({1}), T({Came(1)}), T({1})},
+      {"an adding record never matches", T({Added(Nil())}), T({Came(2)}), T({Added(Nil()), 2})},
+      {"nothing to act on", Nil(), T({Went(1), Record(1, 2)}), Nil()},
+      {"no new value is needed unless it matches", T({1}), T({Composite({{"PreviousValue", 2}}).With("FullDiff")}),
+       T({1})},
+      {"a match hides the later entries", T({1}), T({Record(1, 2), Record(1, 3)}), T({2})},
+  });
+}
+
+TEST(MergeTraits, PlainEntryActsOnEveryTraitOfItsName) {
+  ExpectMerges({
+      {"no entry", T({1, 2}).With("u"), Nil(), T({1, 2}).With("u")},
+      {"removed", T({1, 2}).With("u"), T({Removed(9)}), Nil().With("u")},
+      {"merged", T({Tree(1).With("a"), Tree(2).With("b")}), T({"x"}), T({Tree("x").With("a"), Tree("x").With("b")})},
+      {"added, losing only its own marker", T({1}), T({Added(P(Added(2)))}), T({1, P(Added(2))})},
+      {"added wins over removed", T({1}), T({Added(Removed(2))}), T({1, Removed(2)})},
+      {"added beside another entry", T({1}), T({Removed(Nil()), Added(2)}), T({2})},
+      {"nothing to act on", Nil(), T({1, Removed(2)}), Nil()},
+  });
+}
+
+TEST(MergeTraits, MalformedEntriesFail) {
+  const Tree bare = Composite().With("FullDiff");
+  const Tree notComposite = Tree("x").With("FullDiff");
+  const Raised whileAdding = MergeError("Process", 280, 0xe221e3d4a188dc30);
+  const struct {
+    Tree object, diff;
+    Raised expected;
+    const char* cause = "";
+  } cases[] = {
+      {T({1}), T({bare}), MergeError("Visit", 111, 0xe221e3d4a188db87)},
+      {T({1}), T({Composite({{"PreviousValue", 1}}).With("FullDiff")}), MergeError("Visit", 126, 0xe221e3d4a188db96)},
+      {T({1}), T({2, 3}), MergeError("ProcessPackedDiff", 170, 0xe221e3d4a188dbc2)},
+      {T({1}), T({Removed(Nil()), Came(2)}), MergeError("ProcessFullDiff", 196, 0xe221e3d4a188dbdc)},
+      {T({1}), T({Nil(), notComposite}), MergeError("ProcessFullDiff", 196, 0xe221e3d4a188dbdc)},
+      {Nil(), T({notComposite}), whileAdding, "RYN: Object internal structure mismatch."},
+      {Nil(), T({bare}), whileAdding, "RYN: Property 'PreviousValue' cannot be found."},
+      {Nil(), T({Composite({{"PreviousValue", Added(Nil())}}).With("FullDiff")}), whileAdding,
+       "RYN: Property 'NewValue' cannot be found."},
+  };
+  InEachForm([&](Form& form) {
+    for (const auto& c : cases) {
+      const auto merge = [&] { Util::InternalMerge(form.Show(c.object), form.Show(c.diff), form.GetFactory()); };
+      EXPECT_EQ(RaisedBy(merge), c.expected);
+      EXPECT_EQ(CauseOf(merge).message, c.cause);
+    }
+  });
+
+  const Raised mismatch = RaisedBy([&] { Util::InternalMerge(T({1}), T({notComposite}), Factory()); });
+  EXPECT_EQ(mismatch.code, 0xFA000Au);
+  EXPECT_EQ(mismatch.thrown, Thrown::PlainError);
+  EXPECT_EQ(mismatch.message,
+            "RYN: There is a mismatch in object internal structure. Expected object type is 'composite', actual object "
+            "type is 'string'.");
+}
+
+TEST(Update, Elements) {
+  const Tree marked = Tree(2).With("t");
+  ExpectMerges({
+      {"added ones come first", Array(1, 2, 2, 3), Array(Removed(2), Added(5), 7, Added(1)), Array(5, 1, 1, 3)},
+      {"removal needs the kind", Array(2), Array(Removed(Byte(2))), Array(2)},
+      {"removal ignores the element's traits", Array(marked, 2), Array(Removed(2).With("u")), Array()},
+      {"but not those inside it", Array(P(marked), P(2)), Array(Removed(P(2))), Array(P(marked))},
+      {"both markers only remove", Array(1, 2), Array(Added(Removed(2))), Array(1)},
+      {"removal spares what is added", Array(2), Array(Added(2), Removed(2)), Array(2)},
+      {"other traits stay", Array(marked), Array(Added(P(Added(1)).With("t"))), Array(P(Added(1)).With("t"), marked)},
+  });
+}
+
+TEST(Update, PropertyThatTheObjectHas) {
+  const auto own = [](const Tree& tree) { return P(tree.With("own")); };
+  const Tree declared = Tree(1).With("StateDeclaration");
+  const Tree failing = Nil().With("IncrementState", "no number");
+  ExpectMerges({
+      {"not named", own(1), Composite(), own(1)},
+      {"no marker", own(Array(1)), P(Array(Added(2))), own(Array(2, 1))},
+      {"removed state comes back", own(1), P(Removed(failing)), P(Removed(Nil()))},
+      {"removed", own(1), P(Removed(2)), Composite()},
+      {"removed array comes back", own(1), P(Removed(Array(Added(2), 3))), P(Removed(Array(2)))},
+      {"added", own(1), P(Added(P(Added(2)))), P(P(Added(2)))},
+      {"added wins over removed", own(1), P(Added(Removed(2))), P(Removed(2))},
+      {"added skips the arithmetic", own(1), P(Added(failing)), P(failing)},
+      {"added wins over updated", own(1), P(Added(2).With("AddOrUpdate")), P(Tree(2).With("AddOrUpdate"))},
+      {"though that is still tried", P(P(1)), P(Added(P(failing)).With("AddOrUpdate")), Fails{0xFA000C}},
+      {"updated", own(Array(1)), P(Array(Added(2)).With("AddOrUpdate").With("StateDeclaration")), own(Array(2, 1))},
+      {"the marker is no entry about traits", P(Tree(1).With("AddOrUpdate", 5)), P(Tree(2).With("AddOrUpdate")),
+       P(Tree(2).With("AddOrUpdate", 5))},
+      {"declared", own(1), P(P(declared).With("StateDeclaration")), P(P(declared))},
+      {"declared skips the arithmetic", own(1), P(failing.With("StateDeclaration")), P(failing)},
+  });
+}
+
+TEST(Update, Arithmetic) {
+  const Tree object = P(Tree(12).With("own"));
+  const auto result = [](int value) { return P(Tree(value).With("own")); };
+  const Tree bitwiseOr = Tree("ignored").With("t", Added(1)).With("BitwiseOrState", 10);
+  const Tree bitwiseAnd = bitwiseOr.With("BitwiseAndState", 10);
+  const Tree decrement = bitwiseAnd.With("DecrementState", 10);
+  const Tree increment = decrement.With("IncrementState", 10);
+  ExpectMerges({
+      {"or", object, P(bitwiseOr), result(14)},
+      {"and, before or", object, P(bitwiseAnd), result(8)},
+      {"decrement, before those", object, P(decrement), result(2)},
+      {"increment, before all", object, P(increment), result(22)},
+      {"operand of another kind", object, P(Nil().With("IncrementState", QWord(1))), Fails{0xFA000C}},
+      {"two operands", object, P(increment.With("IncrementState", 1)), Fails{0xFA001C}},
+  });
+}
+
+TEST(Update, PropertyThatTheObjectLacks) {
+  const Tree none = Composite();
+  const Tree declared = Tree(1).With("StateDeclaration");
+  const Tree updated = Tree(1).With("AddOrUpdate");
+  const Tree counted = Tree(1).With("IncrementState", 5).With("DecrementState", 6);
+  const Tree masked = Tree(1).With("BitwiseAndState", 5).With("BitwiseOrState", 6);
+  const auto pair = [](const Tree& a, const Tree& b) { return P(Composite({{"a", a}, {"b", b}})); };
+  ExpectMerges({
+      {"no marker", none, P(P(1)), none},
+      {"removed", none, P(Removed(1)), none},
+      {"added", none, P(Added(declared)), P(declared)},
+      {"updated", none, P(P(updated).With("AddOrUpdate").With("StateDeclaration")),
+       P(P(updated).With("StateDeclaration"))},
+      {"updated or added inside doesn't count", none, pair(updated, Added(1)), none},
+      {"declared inside, stripped everywhere", none, pair(declared, Array(declared, counted)),
+       pair(1, Array(1, counted))},
+      {"counted, before masked", none, pair(counted, masked), pair(1, masked)},
+      {"decremented alone", none, P(Tree(1).With("DecrementState", 5)), P(1)},
+      {"masked", none, pair(masked, Array(masked)), pair(1, Array(1))},
+      {"ored alone", none, P(Tree(1).With("BitwiseOrState", 5)), P(1)},
+      {"declared array stays whole", none, P(Array(1, Added(2)).With("StateDeclaration")), P(Array(1, Added(2)))},
+      {"other arrays keep what is added", none, P(Array(declared, Added(2)).With("t")), P(Array(2).With("t"))},
+  });
+}
+
+}  // namespace
+}  // namespace Ryn::Testing
