@@ -114,7 +114,7 @@ TEST(Dump, ToAStreamWithAnotherIndentAndNoLineEnds) {
   EXPECT_EQ(stream.str(), ">Root (Array)>  [t (NIL)]>  0 (Common::String) = é");
 }
 
-// Makes both the C and the C++ locale write 1234.5 as 1.234,5. It brings its own locale file, in the C library's
+// Makes both the C and the C++ locale write 9876.5 as 9.876,5. It brings its own locale file, in the C library's
 // format, because a machine need not have any but "C".
 class ForeignLocale {
  public:
@@ -144,17 +144,17 @@ class ForeignLocale {
 };
 
 TEST(Dump, IgnoresTheHostsLocales) {
-  const Tree tree = Array(1234.5, 1234567, Blob(Kind::Blob(1000)), Value(Wrap(1000, u"", 0x12345)));
+  const Tree tree = Array(9876.5, 1234567, Blob(Kind::Blob(1000)), Value(Wrap(1000, u"", 0x12345)));
   const std::string expected =
       " Root (Array)\n"
-      "   0 (d) = 1234.5\n"
+      "   0 (d) = 9876.5\n"
       "   1 (j) = 1234567\n"
       "   2 (Blob) Size = 1000\n"
       "   3 (Common::Error) Code = 1000 LineTag = 12345\n";
 
   const ForeignLocale locale;
   ASSERT_EQ(std::to_string(0.5), "0,500000");
-  ASSERT_EQ((std::ostringstream() << 1234.5).str(), "1.234,5");
+  ASSERT_EQ((std::ostringstream() << 9876.5).str(), "9.876,5");
 
   EXPECT_EQ(Dump(tree), expected);
   std::ostringstream stream;
