@@ -28,13 +28,23 @@ DataErrorCode FreeArray(T* values) {
   return DATA_OK;
 }
 
+// A release has to work without memory, which the barrier doesn't promise. So only its refusal goes through there.
+DataErrorCode RefuseNull() {
+  return Guarded([] { throw NullReference(); });
+}
+
 template <class Owner>
-void FreeArrayAndItems(typename Owner::pointer* values, std::uint32_t count) {
-  if (count > 0)
-    CheckReference(values);
+DataErrorCode FreeItem(typename Owner::pointer item) {
+  return Owner(item) ? DATA_OK : RefuseNull();
+}
+
+template <class Owner>
+DataErrorCode FreeArrayAndItems(typename Owner::pointer* values, std::uint32_t count) {
+  if (count > 0 && values == nullptr)
+    return RefuseNull();
   for (std::uint32_t i = 0; i < count; ++i)
     Owner{values[i]}.reset();
-  FreeArray(values);
+  return FreeArray(values);
 }
 
 }  // namespace
@@ -55,13 +65,9 @@ DataErrorCode Data_GetBlobContent(const DataBlob* blob, const uint8_t** data, in
   return Guarded([&] { GetBlobContent(blob, data, size); });
 }
 
-DataErrorCode Data_FreeBlob(DataBlob* blob) {
-  return Guarded([&] { delete CheckReference(blob); });
-}
+DataErrorCode Data_FreeBlob(DataBlob* blob) { return FreeItem<BlobPtr>(blob); }
 
-DataErrorCode Data_FreeString(char16_t* text) {
-  return Guarded([&] { delete[] CheckReference(text); });
-}
+DataErrorCode Data_FreeString(char16_t* text) { return FreeItem<TextPtr>(text); }
 
 DataErrorCode Data_FreeBoolArray(int* values) { return FreeArray(values); }
 
@@ -80,9 +86,9 @@ DataErrorCode Data_FreeSQWordArray(int64_t* values) { return FreeArray(values); 
 DataErrorCode Data_FreeGuidArray(DataGuid* values) { return FreeArray(values); }
 
 DataErrorCode Data_FreeStringArray(char16_t** values, uint32_t count) {
-  return Guarded([&] { FreeArrayAndItems<TextPtr>(values, count); });
+  return FreeArrayAndItems<TextPtr>(values, count);
 }
 
 DataErrorCode Data_FreeErrorArray(DataBlob** values, uint32_t count) {
-  return Guarded([&] { FreeArrayAndItems<BlobPtr>(values, count); });
+  return FreeArrayAndItems<BlobPtr>(values, count);
 }

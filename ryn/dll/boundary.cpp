@@ -1,5 +1,6 @@
 #include "ryn/dll/boundary.h"
 
+#include <cstdlib>
 #include <limits>
 
 #include "common/catalogue.h"
@@ -38,6 +39,18 @@ Common::String FormatIndexMessage(const char16_t* text, const char* path, std::u
 }
 
 }  // namespace
+
+bool PrepareThreadToThrow() noexcept {
+  // Too large for the allocator to set aside for requests of the same size. Volatile, or the trial would be optimised
+  // away.
+  void* volatile room = std::malloc(4096);
+  if (room == nullptr)
+    return false;
+  std::free(room);
+  static_cast<void>(std::current_exception());
+  threadCanThrow = true;
+  return true;
+}
 
 Common::Error NotImplemented() {
   return MakeErrorNarrow(ErrorCode::General, "Not implemented.", ThisFile.At("NotImplemented", 58));

@@ -12,9 +12,17 @@
 
 namespace Ryn::Dll {
 
+// The C++ runtime keeps a thread's exceptions in thread-local storage. In a host that loaded it late, the loader
+// allocates that at the first throw, and ends the process if it can't. So it is claimed at a thread's first call, and
+// not when memory has just run out. Gives false if it is too late even now.
+[[gnu::cold]] bool PrepareThreadToThrow() noexcept;
+[[gnu::tls_model("initial-exec")]] inline constinit thread_local bool threadCanThrow = false;
+
 // The one exception barrier. It is not noexcept, because a thread may be cancelled inside a caller's generator.
 template <class Work>
 DataErrorCode Guarded(const Work& work) {
+  if (!threadCanThrow && !PrepareThreadToThrow())
+    return DATA_ERROR_OUT_OF_MEMORY;
   try {
     work();
     return DATA_OK;
