@@ -51,6 +51,24 @@ constexpr ErrorPayloadOps FlatOps{FreeErrorPayload,        CloneErrorPayload,   
                                   GetFlatIntegerParameter, GetFlatTextParameter, GetFlatWideTextParameter,
                                   GetFlatParameterNames};
 
+// A repeated name is written with its first value every time. One long text and many short repeats of its name would
+// turn a megabyte into tens of gigabytes at the first copy.
+bool SwellsWhenWritten(const ErrorPayload& record) {
+  constexpr size_t MaxGrowth = 64;
+  if (CountParameters(&record) <= MaxGrowth)
+    return false;
+  size_t written = 0;
+  for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
+    if (parameter.text)
+      written += std::strlen(parameter.text);
+    if (parameter.wideText)
+      written += std::char_traits<char16_t>::length(parameter.wideText);
+    if (written > MaxGrowth * record.size)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FlatErrorPayloadBuilder::AddText(std::string_view name, std::string_view text) {
@@ -101,7 +119,8 @@ Error FlatErrorPayloadBuilder::Build(uint32_t code, std::u16string_view message,
   }
   *std::copy(message.begin(), message.end(), reinterpret_cast<char16_t*>(block + messagePosition)) = 0;
   std::copy(tail.begin(), tail.end(), block + tailPosition);
-  return Error(record);
+  Error error(record);
+  return SwellsWhenWritten(*record) ? Error() : error;
 }
 
 bool IsFlatErrorPayload(const ErrorPayload& record) noexcept { return record.ops == &FlatOps; }

@@ -30,7 +30,8 @@ class FlatErrorPayloadBuilder {
   void AddWideText(std::string_view name, const String& text);
   void AddInteger(std::string_view name, int64_t integer);
 
-  // Cuts a message that the record cannot hold. Gives "no error" if even the parameters are too large.
+  // Cuts a message that the record cannot hold. Gives "no error" if even the parameters are too large, or if
+  // repeated names would make the record many times larger once it is written again.
   Error Build(uint32_t code, std::u16string_view message, const ErrorLocation& location) const;
 
  private:

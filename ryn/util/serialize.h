@@ -14,7 +14,7 @@ void SerializeUnit(const View::Unit& unit, std::vector<unsigned char>& bytes);
 
 // Takes bytes from anywhere, nested to any depth. Gives null if they complete no root unit, and the last one if they
 // complete several. A bad tag or a cut item raises `ErrorCode::CorruptedStream`; well-formed items in a senseless order
-// give a tree or one of the accumulator's errors.
+// give a tree or one of the accumulator's errors. Traits of one name are compared, and can be too deep for that.
 Construction::UnitPtr DeserializeUnit(std::span<const unsigned char> bytes, Construction::UnitFactory& factory);
 
 }  // namespace Ryn::Util

@@ -54,6 +54,19 @@ TEST(FlatError, WritesAChainOutermostFirstAndReadsItBack) {
   EXPECT_EQ(rebuilt.GetPayload()->file, Read(form).GetPayload()->file);
 }
 
+TEST(FlatError, StopsAtARecordThatRepeatedNamesWouldSwell) {
+  const auto repeated = [](char type, size_t length) {
+    Bytes parameters = Text("a", type, Bytes(length, 'x'));
+    for (int i = 0; i < 10'000; ++i)
+      parameters += Text("a", 'A', "");
+    return Read(Form(Record(1) + Record(2, "", parameters)));
+  };
+  for (const char type : {'A', 'W'}) {
+    EXPECT_EQ(repeated(type, 100).GetInner().GetCode(), 2U);
+    EXPECT_EQ(Write(repeated(type, 10'000)), Form(Record(1)));
+  }
+}
+
 TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
   const Error error = Read(Form(Record(1, "",
                                        Text("wide", 'W', "é") + Text("ab", 'A', "\xFF\xFE") + Text("w", 'W', "x") +
