@@ -1,6 +1,5 @@
 // No tree, however deep, may crash or hang the process.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <ucontext.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "tests/ryn/foreign_unit.h"
 #include "tests/support/failing_allocator.h"
 #include "tests/support/raised.h"
+#include "tests/support/run_on_thread.h"
 #include "tests/support/trees.h"
 
 namespace Ryn::Testing {
@@ -28,20 +28,6 @@ using Construction::UnitPtr;
 
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
-
-void RunOnThread(std::size_t stackSize, std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
-  const auto run = [](void* function) -> void* {
-    (*static_cast<std::function<void()>*>(function))();
-    return nullptr;
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 // Runs every recursion over two trees that differ only at the bottom. Gives the messages of those that raised.
 std::vector<std::string> RunRecursions(Nesting nesting, std::size_t depth) {
