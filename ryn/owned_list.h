@@ -99,8 +99,9 @@ class OwnedList {
     Block* postponed = nullptr;
   };
 
-  // Lists nested deeper than this wait until the outermost one has finished.
-  static constexpr unsigned MaxTeardownDepth = 16;
+  // Lists nested deeper than this wait until the outermost one has finished. Each of the three nestings counts for
+  // itself, and together they must fit into the stack guard's reserve even in an instrumented build.
+  static constexpr unsigned MaxTeardownDepth = 8;
 
   // Below this size, shifting the whole tail costs less than keeping room at the front.
   static constexpr std::size_t LongList = 64;
