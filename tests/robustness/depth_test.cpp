@@ -1,0 +1,213 @@
+// Every way to make a tree deep, through every operation on a whole tree. Each gives its result or an error.
+#include <algorithm>
+#include <ostream>
+
+#include "tests/robustness/streams.h"
+#include "tests/support/run_on_thread.h"
+
+namespace Testing {
+namespace {
+
+using Ryn::Testing::RunOnThread;
+
+constexpr size_t KiB = 1024;
+
+// The least that a thread can have. Instrumented code has much larger frames.
+#ifdef SANITIZED
+constexpr size_t TinyStack = 48 * KiB;
+#else
+constexpr size_t TinyStack = 16 * KiB;
+#endif
+
+// Makes a tree of so many levels, with a mark at the bottom.
+struct Shape {
+  const char* name;
+  DataErrorCode (*make)(Handle& tree, size_t depth, char mark);
+  size_t hostileDepth = 1'000'000;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+
+DataErrorCode Nest(Handle& tree, const std::string& level, size_t depth, char mark, const char* levelEnd = "E") {
+  return Deserialize(tree, Repeat(level, depth) + "U\x02" + mark + 'E' + Repeat(levelEnd, depth));
+}
+
+const std::string ArrayLevel = "UA";
+const std::string CompositeLevel = "UCP" + NameItem(u"n");
+const std::string TraitLevel = "UCT" + NameItem(u"n");
+
+const Shape Shapes[] = {
+    {"Arrays", [](Handle& tree, size_t depth, char mark) { return Nest(tree, ArrayLevel, depth, mark); }},
+    {"Composites", [](Handle& tree, size_t depth, char mark) { return Nest(tree, CompositeLevel, depth, mark); }},
+    {"Traits", [](Handle& tree, size_t depth, char mark) { return Nest(tree, TraitLevel, depth, mark); }},
+    {"AllThreeInTurn",
+     [](Handle& tree, size_t depth, char mark) {
+       return Nest(tree, CompositeLevel + ArrayLevel + TraitLevel, depth / 3, mark, "EEE");
+     },
+     100'000},
+    {"PutPath",
+     [](Handle& tree, size_t depth, char mark) {
+       EXPECT_OK(Data_AllocCompositeUnit(tree.Out(), nullptr));
+       return Data_SetByteValue(tree, Repeat(".n", depth).c_str(), mark, nullptr);
+     }},
+    // Every copy of an error goes through all its records, however deep the stack is. This many outgrow a dump.
+    {"ErrorChain", [](Handle& tree, size_t depth, char mark) { return Deserialize(tree, ErrorUnit(depth, mark)); },
+     47'000},
+};
+
+// Two trees that differ only at the bottom.
+struct Pair {
+  Handle one;
+  Handle two;
+};
+
+// Passes a failure on. Any other answer has to be the expected one.
+DataErrorCode Expect(int answer, int expected) {
+  if (answer > 1)
+    return answer;
+  EXPECT_EQ(answer, expected);
+  return DATA_OK;
+}
+
+DataErrorCode ExpectEqual(const Handle& a, const Handle& b) { return Expect(Ask(Data_CompareUnit, a, "", b, ""), 0); }
+
+#define OR_RETURN(call)                                       \
+  if (const DataErrorCode failure = call; failure != DATA_OK) \
+  return failure
+
+DataErrorCode SerializeAndLoad(const Pair& trees) {
+  DataBlob* blob = nullptr;
+  OR_RETURN(Data_Serialize(trees.one, &blob));
+  return ExpectEqual(Load(TakeBytes(blob)), trees.one);
+}
+
+DataErrorCode Dump(const Pair& trees) {
+  char16_t* text = nullptr;
+  int length = 0;
+  OR_RETURN(Data_DumpUnit(trees.one, &text, &length));
+  EXPECT_GT(TakeText(text, length).size(), 1000U);
+  return DATA_OK;
+}
+
+DataErrorCode Copy(const Pair& trees) {
+  Handle copy;
+  OR_RETURN(Data_CopyUnit(copy.Out(), trees.one, "", nullptr));
+  return ExpectEqual(copy, trees.one);
+}
+
+DataErrorCode Compare(const Pair& trees) { return Expect(Ask(Data_CompareUnit, trees.one, "", trees.two, ""), -1); }
+
+DataErrorCode DiffAndMerge(const Pair& trees) {
+  Handle result;
+  OR_RETURN(Data_Diff(trees.one, "", trees.two, "", result.Out(), nullptr));
+  OR_RETURN(Data_Merge(trees.one, "", result, "", result.Out(), nullptr));
+  return ExpectEqual(result, trees.two);
+}
+
+// The message of a failed merge shows both trees, if it can.
+DataErrorCode RefuseAMerge(const Pair& trees) {
+  EXPECT_EQ(Data_InplaceMerge(trees.one, "", trees.two, "", nullptr), DATA_ERROR_MERGE_FAILED);
+  return DATA_OK;
+}
+
+DataErrorCode Consolidate(const Pair& trees) {
+  Handle result;
+  return Data_Consolidate(trees.one, "", trees.two, "", result.Out(), nullptr);
+}
+
+DataErrorCode UseAsTraits(const Pair& trees) {
+  const Handle bearer = Record();
+  OR_RETURN(Data_AddUnitTrait(bearer, "", "t", trees.one, "", nullptr));
+  OR_RETURN(Data_AddUnitTrait(bearer, "", "t", trees.two, "", nullptr));
+  OR_RETURN(Data_RemoveUnitTrait(bearer, "", "t", trees.one, "", nullptr));
+  OR_RETURN(Expect(Ask(Data_HasUnitTrait, bearer, "", "t", trees.two, ""), 1));
+  return Expect(Ask(Data_CountTraitValues, bearer, "", "t"), 1);
+}
+
+DataErrorCode CopyTraits(const Pair& trees) { return Data_CopyTraits(Record(), "", trees.one, "", nullptr); }
+
+DataErrorCode UseAsElement(const Pair& trees) {
+  const Handle array = DWords({1});
+  OR_RETURN(Data_SetUnitArrayValue(array, "", 0, trees.one, "", nullptr));
+  return Expect(Ask(Data_ArrayIncludesUnit, array, "", trees.two, ""), 0);
+}
+
+// No diff of trees that are too deep can be made, but such a tree can claim to be one.
+DataErrorCode MergeAsHandMadeDiff(const Pair& trees) {
+  OR_RETURN(Data_AddNilTrait(trees.two, "", "PackedDiff", nullptr));
+  return Data_InplaceMerge(trees.one, "", trees.two, "", nullptr);
+}
+
+const struct {
+  const char* name;
+  DataErrorCode (*run)(const Pair&);
+  std::vector<DataErrorCode> refusals{DATA_ERROR_GENERAL};
+} Operations[] = {
+    {"serialise and load", SerializeAndLoad},
+    {"dump", Dump, {DATA_ERROR_GENERAL, DATA_ERROR_OUT_OF_RANGE}},
+    {"copy", Copy},
+    {"compare", Compare},
+    {"diff and merge", DiffAndMerge},
+    {"refuse a merge", RefuseAMerge},
+    {"consolidate", Consolidate},
+    {"use as traits", UseAsTraits},
+    {"copy traits", CopyTraits},
+    {"use as an element", UseAsElement},
+    {"merge as a hand-made diff", MergeAsHandMadeDiff, {DATA_ERROR_MERGE_FAILED}},  // Last, as it changes the trees.
+};
+
+enum class Refusal { Forbidden, Allowed };
+
+class DeepTree : public testing::TestWithParam<Shape> {
+ protected:
+  // Making a tree and freeing it work at any depth.
+  static void RunEveryOperation(size_t depth, Refusal refusal) {
+    Pair trees;
+    ASSERT_EQ(GetParam().make(trees.one, depth, 1), DATA_OK);
+    ASSERT_EQ(GetParam().make(trees.two, depth, 2), DATA_OK);
+    for (const auto& operation : Operations) {
+      SCOPED_TRACE(operation.name);
+      const DataErrorCode code = operation.run(trees);
+      const bool excused = refusal == Refusal::Allowed && std::ranges::count(operation.refusals, code) != 0;
+      EXPECT_TRUE(code == DATA_OK || excused) << std::hex << code;
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DeepTree, testing::ValuesIn(Shapes), testing::PrintToStringParamName());
+
+TEST_P(DeepTree, AThousandLevelsWorkOnAnOrdinaryStack) {
+  RunOnThread(8192 * KiB, [] { RunEveryOperation(1000, Refusal::Forbidden); });
+}
+
+TEST_P(DeepTree, AnyDepthIsSurvivedOnASmallThread) {
+  RunOnThread(256 * KiB, [] { RunEveryOperation(GetParam().hostileDepth, Refusal::Allowed); });
+}
+
+TEST_P(DeepTree, ATinyThreadIsGuardedToo) {
+  RunOnThread(TinyStack, [] { RunEveryOperation(1000, Refusal::Allowed); });
+}
+
+// Its stack grows on demand, so its end has to be found in another way.
+TEST(DeepTrees, TheMainThreadIsGuardedToo) {
+  Handle tree;
+  ASSERT_EQ(Nest(tree, ArrayLevel, 200'000, 1), DATA_OK);
+  Handle copy;
+  const DataErrorCode code = Data_CopyUnit(copy.Out(), tree, "", nullptr);
+  EXPECT_TRUE(code == DATA_ERROR_GENERAL || code == DATA_OK) << code;  // There may be no limit.
+}
+
+// Loading compares the traits of one name, so it can run out of stack with two deep trees in its hands.
+TEST(DeepTrees, AStreamThatFailsHalfWayIsFreed) {
+  const std::string open = Repeat(CompositeLevel + ArrayLevel + TraitLevel, 30'000);
+  const std::string trait = 'T' + NameItem(u"t") + open + "UAE" + Repeat("EEE", 30'000);
+  RunOnThread(256 * KiB, [&] {
+    Handle tree;
+    EXPECT_EQ(Deserialize(tree, "UC" + trait + "\xFF"), DATA_ERROR_CORRUPTED_STREAM);
+    EXPECT_EQ(Deserialize(tree, "UC" + trait + trait + 'E'), DATA_ERROR_GENERAL);
+    EXPECT_EQ(Deserialize(tree, open), DATA_ERROR_GENERAL);
+  });
+}
+
+}  // namespace
+}  // namespace Testing
