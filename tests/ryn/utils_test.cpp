@@ -1,9 +1,9 @@
 // The small helpers over kinds, values, arrays, properties and traits. Their errors are in raising_sites_test.cpp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ryn/util/array_utils.h"
 #include "ryn/util/copy.h"
@@ -186,18 +186,24 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
   EXPECT_EQ(Tree(*target), Tree(1).With("t", 1).With("t", Tree(2).With("own")).With("u").With("v"));
 }
 
-// These composites are ordered in a cycle, so a search by bisection misses some of them.
 TEST(TraitUtils, CopyingTraitsOntoTheirOwnUnitChangesNothing) {
-  const Tree cycle[] = {Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}), Composite({{"a", 0}, {"b", 0}}),
-                        Composite({{"a", 0}}), Composite({{"b", 0}, {"z", 0}})};
-  std::array arrivals = {0, 1, 2, 3, 4};
-  do {
-    const Construction::UnitPtr unit = Nil().Copy();
-    for (const int index : arrivals)
-      Util::AddTraitCopy(*unit, T, cycle[index], Factory());
-    Util::CopyTraits(*unit, *unit, Factory());
-    EXPECT_EQ(Util::RemoveTrait(*unit, T), arrivals.size());
-  } while (std::ranges::next_permutation(arrivals).found);
+  const Tree missed = Composite({{"a", 0}, {"b", 0}});
+  const auto make = [&] {
+    Construction::UnitPtr unit = Nil().Copy();
+    for (const Tree& value :
+         {missed, Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}), Composite({{"b", 0}, {"z", 0}})})
+      Util::AddTraitCopy(*unit, T, value, Factory());
+    return unit;
+  };
+
+  // The order of these composites has a cycle, so a search by bisection misses the first.
+  const Construction::UnitPtr probe = make();
+  Util::AddTraitCopy(*probe, T, missed, Factory());
+  ASSERT_EQ(Util::RemoveTrait(*probe, T), 5U);
+
+  const Construction::UnitPtr unit = make();
+  Util::CopyTraits(*unit, *unit, Factory());
+  EXPECT_EQ(Util::RemoveTrait(*unit, T), 4U);
 }
 
 TEST(TraitUtils, CopyWithoutTraitLeavesOutOnlyEqualTraitsOfTheTopUnit) {
