@@ -163,6 +163,8 @@ bool IsLeaf(const View::Unit& unit) { return !IsContainer(unit) && !HasAnyTrait(
 int Comparison::Units(const View::Unit& left, const View::Unit& right) {
   if (&left == &right)
     return 0;
+  if (PerformValueCompare compare{*this}; ApplyToBareTwins(compare, left, right))
+    return compare.result;
   const int byValue = Values(left, right);
   return byValue != 0 ? byValue : Traits(left, right);
 }

@@ -17,12 +17,25 @@ struct Place {
   bool found;
 };
 
+std::strong_ordering CompareNames(const Title& stored, const Title& name) { return stored <=> name; }
+
+std::strong_ordering CompareNames(const Title& stored, std::string_view name) {
+  const char* next = stored.GetText();
+  for (const char character : name) {
+    if (*next != character)
+      return static_cast<unsigned char>(*next) <=> static_cast<unsigned char>(character);
+    ++next;
+  }
+  return static_cast<unsigned char>(*next) <=> 0;
+}
+
 // Streams and copies bring their names in ascending order, so the first probe is the last property.
-Place Locate(CompositeValueHolder::Items properties, const Title& name) {
+template <class Name>
+Place Locate(CompositeValueHolder::Items properties, const Name& name) {
   std::size_t first = 0;
   std::size_t last = properties.size();
   for (std::size_t probe = last - 1; first < last; probe = first + (last - first) / 2) {
-    const std::strong_ordering order = properties[probe]->GetName() <=> name;
+    const std::strong_ordering order = CompareNames(properties[probe]->GetName(), name);
     if (std::is_eq(order))
       return {probe, true};
     if (std::is_lt(order))
@@ -31,6 +44,12 @@ Place Locate(CompositeValueHolder::Items properties, const Title& name) {
       last = probe;
   }
   return {first, false};
+}
+
+template <class Name>
+Construction::Property* FindIn(CompositeValueHolder::Items properties, const Name& name) {
+  const Place place = Locate(properties, name);
+  return place.found ? properties[place.index] : nullptr;
 }
 
 // Reads the live composite at every step, so it sees later changes.
@@ -78,9 +97,8 @@ void CompositeValueHolder::Remove(const Title& name) {
     properties_.Erase(place.index);
 }
 
-Construction::Property* CompositeValueHolder::FindItem(const Title& name) const {
-  const Place place = Locate(GetItems(), name);
-  return place.found ? GetItems()[place.index] : nullptr;
-}
+Construction::Property* CompositeValueHolder::FindItem(const Title& name) const { return FindIn(GetItems(), name); }
+
+Construction::Property* CompositeValueHolder::FindItem(std::string_view name) const { return FindIn(GetItems(), name); }
 
 }  // namespace Ryn

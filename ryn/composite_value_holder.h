@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
@@ -36,6 +37,7 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   // For those who reach the holder through own_holders.h.
   Items GetItems() const { return properties_.GetItems(); }
   Construction::Property* FindItem(const Title& name) const;
+  Construction::Property* FindItem(std::string_view name) const;  // The name must not hold a zero.
   void Reserve(std::size_t size) { properties_.Reserve(size); }
 
  private:

@@ -119,7 +119,11 @@ bool CollectionsEqual(const View::Traits& left, const View::Traits& right) {
 }  // namespace
 
 bool UnitsEqual(const View::Unit& left, const View::Unit& right) {
-  return &left == &right || (TraitsEqual(left, right) && UnitValuesEqual(left, right));
+  if (&left == &right)
+    return true;
+  if (ValueComparator comparator; ApplyToBareTwins(comparator, left, right))
+    return comparator.equal;
+  return TraitsEqual(left, right) && UnitValuesEqual(left, right);
 }
 
 bool UnitValuesEqual(const View::Unit& left, const View::Unit& right) {

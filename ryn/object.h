@@ -49,6 +49,8 @@ class Object final : public Construction::Unit {
   void Accept(Construction::UnitBuilder& builder) override { builder.Visit(value_); }
   Construction::Traits& GetTraits() override { return traits_; }
 
+  // For those who reach the object through own_holders.h.
+  bool IsBare() const { return traits_.GetItems().empty(); }
   H& GetHolder() { return value_; }
   const H& GetHolder() const { return value_; }
 

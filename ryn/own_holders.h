@@ -29,6 +29,40 @@ auto* OwnValueOf(Unit& unit) {
   return object != nullptr ? &object->GetHolder() : nullptr;
 }
 
+// The holder that the in-memory factory gives kind K.
+template <class K>
+struct HolderOf {
+  using Type =
+      std::conditional_t<std::is_same_v<K, Kind::Nil>, NilValueHolder,
+                         std::conditional_t<std::is_same_v<K, Kind::Array>, ArrayValueHolder, CompositeValueHolder>>;
+};
+
+template <ScalarKind K>
+struct HolderOf<K> {
+  using Type = ScalarValueHolder<K>;
+};
+
+template <ComplexKind K>
+struct HolderOf<K> {
+  using Type = ComplexValueHolder<K>;
+};
+
+// Most pairs that are compared are two of our own units of one kind, without traits. For those, this runs the step of a
+// value-pair operation after a single dispatch and returns true. For all others it does nothing.
+template <class Op>
+bool ApplyToBareTwins(Op& op, const View::Unit& left, const View::Unit& right) {
+  bool applied = false;
+  View::VisitValue(left, [&]<class Value>(const Value& /*value*/) {
+    using Own = Object<typename HolderOf<KindOf<Value>>::Type>;
+    const Own* ownLeft = AsOwn<Own>(left);
+    const Own* ownRight = AsOwn<Own>(right);
+    applied = ownLeft != nullptr && ownRight != nullptr && ownLeft->IsBare() && ownRight->IsBare();
+    if (applied)
+      op.Apply(static_cast<const Value&>(ownLeft->GetHolder()), static_cast<const Value&>(ownRight->GetHolder()));
+  });
+  return applied;
+}
+
 // True only if it is certain, so that the many units without traits cost no enumeration.
 inline bool IsKnownEmpty(const View::Traits& traits) {
   const auto* own = AsOwn<TraitsHolder>(traits);

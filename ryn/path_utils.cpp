@@ -1,5 +1,6 @@
 #include "ryn/util/path_utils.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,8 +58,19 @@ std::string UnescapePathToken(std::string_view token) {
   return name;
 }
 
+// The token is the name as it stands: it has no escape, and no zero that would end the name early.
+bool IsPlainToken(std::string_view token) {
+  for (const char character : token) {
+    if (character == '&' || character == '\0')
+      return false;
+  }
+  return true;
+}
+
+bool NamesNothing(std::string_view token) { return token.empty() || token.front() == '\0'; }
+
 Title MakePathTitle(std::string_view token) {
-  return token.find('&') == std::string_view::npos ? Title(token) : Title(UnescapePathToken(token));
+  return IsPlainToken(token) ? Title(token) : Title(UnescapePathToken(token));
 }
 
 // A token's first character never ends it, and neither does a doubled separator.
@@ -92,17 +104,30 @@ std::optional<LookupStep> TakeLookupStep(std::string_view& rest) {
 
 // Cuts the first '.' and the token after it off a put path that is not empty.
 std::string_view TakePutToken(std::string_view& rest) {
-  const std::string_view token = rest.substr(1, rest.substr(1).find('.'));
+  const std::string_view token(rest.begin() + 1, std::ranges::find(rest.substr(1), '.'));
   rest.remove_prefix(1 + token.size());
   return token;
+}
+
+// For a put path that is not empty.
+void CheckPutPath(const UnitPath& path) {
+  const std::string_view text = path.GetText();
+  if (text.front() != '.')
+    ThrowPathError(ErrorCode::General, MessageKey::BadPathStart, path, ThisFile.At("WalkPath", 463));
+  if (text.size() == 1)
+    ThrowPathError(ErrorCode::General, MessageKey::EmptyPathToken, path, ThisFile.At("WalkPath", 465));
+  if (text.back() == '.')
+    ThrowPathError(ErrorCode::General, MessageKey::TrailingPathSeparator, path, ThisFile.At("AdvanceAndUnescape", 445));
 }
 
 // Steps. `Unit` is `const View::Unit` or `Construction::Unit`.
 
 template <class Unit>
-Unit* ResolveIndex(const Title& token, Unit& array) {
+Unit* ResolveIndex(std::string_view token, Unit& array) {
+  Common::String digits;
+  Common::Utf8ToUtf16(digits, token);
   std::uint64_t index = 0;
-  if (!Common::StringToUInt64(index, Common::Utf8ToUtf16String(token.GetText()).c_str(), 10))
+  if (!Common::StringToUInt64(index, digits.c_str(), 10))
     return nullptr;
   CheckOutOfRange(index, IndexLimit);
   return GetArrayElement(array, index);
@@ -113,11 +138,13 @@ bool HoldsComposite(const View::Unit& unit) {
 }
 
 template <class Unit>
-Unit* ResolvePathStep(const Title& token, Unit& unit) {
-  if (!HoldsComposite(unit))
-    return IsArray(unit) ? ResolveIndex(token, unit) : nullptr;
-  auto* property = FindProperty(unit, token);
-  return property != nullptr ? &property->GetValue() : nullptr;
+Unit* ResolvePathStep(std::string_view token, Unit& unit) {
+  const auto unitOf = [](auto* property) -> Unit* { return property != nullptr ? &property->GetValue() : nullptr; };
+  if (auto* own = OwnValueOf<CompositeValueHolder>(unit); own != nullptr && IsPlainToken(token))
+    return unitOf(own->FindItem(token));
+  if (IsArray(unit))
+    return ResolveIndex(token, unit);
+  return IsComposite(unit) ? unitOf(FindProperty(unit, MakePathTitle(token))) : nullptr;
 }
 
 template <class Unit, class Step>
@@ -126,20 +153,20 @@ Unit* WalkPathSteps(const UnitPath& path, Unit* unit, Step resolve) {
     const std::optional<LookupStep> step = TakeLookupStep(rest);
     if (!step)
       break;
-    unit = resolve(MakePathTitle(step->token), *unit, step->intoTrait);
+    unit = resolve(step->token, *unit, step->intoTrait);
   }
   return unit;
 }
 
 // Follows a put path one name behind the parser, since only the last name takes the unit. Whatever is missing on the
 // way is built aside, as a branch that joins the tree in the very last step.
-class PutUnitInLocationEx final : public PathWalker {
+class PutUnitInLocationEx {
  public:
   PutUnitInLocationEx(Construction::Unit& root, UnitFactory& factory)
       : root_(root), factory_(factory), current_(&root), blocked_(!HoldsComposite(root)) {}
 
-  void OnProperty(const Title& token) override {
-    if (!pending_.IsEmpty())
+  void OnProperty(std::string_view token) {
+    if (!NamesNothing(pending_))
       Descend();
     pending_ = token;
   }
@@ -166,7 +193,7 @@ class PutUnitInLocationEx final : public PathWalker {
   }
 
   void Extend(UnitPtr unit) {
-    Construction::PropertyPtr property = factory_.CreateProperty(pending_, std::move(unit));
+    Construction::PropertyPtr property = factory_.CreateProperty(MakePathTitle(pending_), std::move(unit));
     if (branch_) {
       AddProperty(*current_, std::move(property));
     } else {
@@ -188,7 +215,7 @@ class PutUnitInLocationEx final : public PathWalker {
   Construction::Unit& root_;
   UnitFactory& factory_;
   Construction::Unit* current_;
-  Title pending_;
+  std::string_view pending_;
 
   // The path has met a unit that is no composite. The store is lost, but the rest of the path decides the error, so
   // `current_` goes on as in a lookup and may become null.
@@ -236,7 +263,7 @@ Common::String UnitPath::ToUtf16() const {
 }
 
 Construction::Unit* GetUnitAtPath(const UnitPath& path, Construction::Unit* root) {
-  return WalkPathSteps(path, root, [](const Title& token, Construction::Unit& unit, bool /*intoTrait*/) {
+  return WalkPathSteps(path, root, [](std::string_view token, Construction::Unit& unit, bool /*intoTrait*/) {
     return ResolvePathStep(token, unit);
   });
 }
@@ -246,8 +273,8 @@ Construction::Unit* GetBranch(const UnitPath& path, Construction::Unit* root) {
 }
 
 const View::Unit* FindUnitAtPath(const UnitPath& path, const View::Unit* root) {
-  return WalkPathSteps(path, root, [](const Title& token, const View::Unit& unit, bool intoTrait) {
-    return intoTrait ? &GetUniqueTraitByName(unit, token) : ResolvePathStep(token, unit);
+  return WalkPathSteps(path, root, [](std::string_view token, const View::Unit& unit, bool intoTrait) {
+    return intoTrait ? &GetUniqueTraitByName(unit, MakePathTitle(token)) : ResolvePathStep(token, unit);
   });
 }
 
@@ -255,14 +282,14 @@ bool HasUnitAtPath(const UnitPath& path, const View::Unit* root) { return FindUn
 
 void DeletePropertyAtPath(Construction::Unit* root, const UnitPath& path) {
   Construction::Unit* parent = nullptr;
-  Title name;
-  const auto step = [&](const Title& token, Construction::Unit& unit, bool /*intoTrait*/) {
+  std::string_view name;
+  const auto step = [&](std::string_view token, Construction::Unit& unit, bool /*intoTrait*/) {
     parent = &unit;
     name = token;
     return ResolvePathStep(token, unit);
   };
   if (WalkPathSteps(path, root, step) != nullptr && parent != nullptr)
-    DeleteProperty(*parent, name);
+    DeleteProperty(*parent, MakePathTitle(name));
 }
 
 bool PathNamesRoot(const UnitPath& path) {
@@ -289,24 +316,17 @@ bool PathReadsAlikeInBothForms(const UnitPath& path) {
       return false;
 
     // A store passes over an empty name unless it is the last, while a lookup takes it for a name.
-    if (token.starts_with('\0') && !asPut.empty())
+    if (NamesNothing(token) && !asPut.empty())
       return false;
   }
   return asPut.empty();
 }
 
 void WalkPath(const UnitPath& path, PathWalker& walker) {
-  std::string_view rest = path.GetText();
-  if (rest.empty())
+  if (path.IsEmpty())
     return walker.OnEmptyPath();
-  if (rest.front() != '.')
-    ThrowPathError(ErrorCode::General, MessageKey::BadPathStart, path, ThisFile.At("WalkPath", 463));
-  if (rest.size() == 1)
-    ThrowPathError(ErrorCode::General, MessageKey::EmptyPathToken, path, ThisFile.At("WalkPath", 465));
-  if (rest.back() == '.')
-    ThrowPathError(ErrorCode::General, MessageKey::TrailingPathSeparator, path, ThisFile.At("AdvanceAndUnescape", 445));
-
-  while (!rest.empty())
+  CheckPutPath(path);
+  for (std::string_view rest = path.GetText(); !rest.empty();)
     walker.OnProperty(MakePathTitle(TakePutToken(rest)));
 }
 
@@ -315,9 +335,11 @@ std::shared_ptr<Construction::Unit> PutUnitInLocation(const std::shared_ptr<Cons
   if (path.IsEmpty())
     return unit;
 
+  CheckPutPath(path);
   std::shared_ptr<Construction::Unit> result = root ? root : std::shared_ptr(factory.CreateComposite());
   PutUnitInLocationEx walker(*result, factory);
-  WalkPath(path, walker);
+  for (std::string_view rest = path.GetText(); !rest.empty();)
+    walker.OnProperty(TakePutToken(rest));
   walker.Finish(std::move(unit));
   return result;
 }
