@@ -111,6 +111,9 @@ DataErrorCode Data_FreeUnit(DataUnitHandle* handle);
 // only if memory ran out during loading. Destroy its units before the library is unloaded; no `Data_` function takes
 // them. Does nothing if `factory` is null.
 void GetRynViewUnitFactory(Ryn::Construction::UnitFactory** factory);
+#else
+// The same for C, which can only pass the address on.
+void GetRynViewUnitFactory(void** factory);
 #endif
 
 // ---- New handles ----------------------------------------------------------------------------------------------------

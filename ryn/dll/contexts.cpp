@@ -3,19 +3,20 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/never_destroyed.h"
 #include "ryn/dll/values.h"
 
 namespace Ryn::Dll {
 namespace {
 
-// An exception during loading would end the host process.
-std::unique_ptr<Construction::UnitFactory> CreateVocabularyFactoryOrNull() noexcept {
-  std::unique_ptr<Construction::UnitFactory> factory;
-  Guarded([&] { factory = Construction::CreateVocabularyFactory(); });
-  return factory;
+constinit Common::NeverDestroyed<std::unique_ptr<Construction::UnitFactory>> vocabularyFactory;
+
+// An exception during loading would end the host process, so a failure only leaves the factory null.
+[[gnu::constructor]] void LoadVocabularyFactory() {
+  Guarded([] { *vocabularyFactory = Construction::CreateVocabularyFactory(); });
 }
 
-const std::unique_ptr<Construction::UnitFactory> vocabularyFactory = CreateVocabularyFactoryOrNull();
+[[gnu::destructor(Common::UnloadPriority)]] void UnloadVocabularyFactory() { vocabularyFactory->reset(); }
 
 Common::String FormatTag(std::uint64_t tag) {
   char digits[16];
@@ -91,5 +92,5 @@ DataErrorCode Data_FreeUnit(DataUnitHandle* handle) {
 
 void GetRynViewUnitFactory(Construction::UnitFactory** factory) {
   if (factory != nullptr)
-    *factory = vocabularyFactory.get();
+    *factory = vocabularyFactory->get();
 }
