@@ -18,6 +18,7 @@ struct GuidTemplate {
   std::array<uint8_t, 8> data4;
 
   bool operator==(const GuidTemplate&) const = default;
+  // NOLINTNEXTLINE(modernize-use-nullptr): it takes the 0 that an ordering is compared with for a pointer.
   std::strong_ordering operator<=>(const GuidTemplate&) const = default;
 };
 

@@ -115,7 +115,7 @@ TEST(Text, LikeMatchesTheWholeTextForEveryShortPattern) {
   for (const String& pattern : AllWords(u"aA%_", 5)) {
     for (const String& text : texts) {
       ASSERT_EQ(LikeMatch(text, pattern, u'%', u'_'), pattern.empty() || MatchesByDefinition(text, pattern))
-          << Utf16ToUtf8String((text + u" like " + pattern).c_str());
+          << Utf16ToUtf8String(text.c_str()) << " like " << Utf16ToUtf8String(pattern.c_str());
     }
   }
 }

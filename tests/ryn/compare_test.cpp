@@ -44,7 +44,7 @@ TEST(Compare, KindsComeFirstAndThenValues) {
       Blob(), Blob({1, 2}), Blob({1, 2, 0}), Blob({2}), Blob({0x80}),
       guid({0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}}), guid({0, 0, 0, {0x80}}), guid({0, 0, 1, {}}), guid({0, 0, 0x8000, {}}),
       guid({0, 1, 0, {}}), guid({0, 0x8000, 0, {}}), guid({1, 0, 0, {}}), guid({0x80000000, 0, 0, {}}),
-      "", "B", "a", Value(Kind::String(u"a", 2)), "ab", "b", u"\u0100", u"\U0001F600", u"\uFF01",
+      "", "B", "a", Value(Kind::String(u"a\0", 2)), "ab", "b", u"\u0100", u"\U0001F600", u"\uFF01",
       Error(0), Error(1), Error(0x80000000),
       Array(), Array(5), Array(Tree(5).With("t")), Array(1, 1), Array(1, 2), Array(2, 0),
       Composite(),

@@ -136,7 +136,7 @@ TEST_F(Vocabulary, HoldsEveryBuiltinNameAndValue) {
 TEST_F(Vocabulary, SharesNoOtherString) {
   for (const char16_t* text : {u"", u"List", u"list ", u"lis"})
     EXPECT_FALSE(IsShared(text));
-  EXPECT_FALSE(IsShared(Common::String(u"list", 5)));
+  EXPECT_FALSE(IsShared(Common::String(u"list\0", 5)));
   EXPECT_FALSE(IsShared(Common::String(100, u'z')));
 }
 
