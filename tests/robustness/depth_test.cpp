@@ -1,5 +1,8 @@
 // Every way to make a tree deep, through every operation on a whole tree. Each gives its result or an error.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 
 #include "tests/robustness/streams.h"
@@ -188,13 +191,18 @@ TEST_P(DeepTree, ATinyThreadIsGuardedToo) {
   RunOnThread(TinyStack, [] { RunEveryOperation(1000, Refusal::Allowed); });
 }
 
-// Its stack grows on demand, so its end has to be found in another way.
-TEST(DeepTrees, TheMainThreadIsGuardedToo) {
-  Handle tree;
-  ASSERT_EQ(Nest(tree, ArrayLevel, 200'000, 1), DATA_OK);
-  Handle copy;
-  const DataErrorCode code = Data_CopyUnit(copy.Out(), tree, "", nullptr);
-  EXPECT_TRUE(code == DATA_ERROR_GENERAL || code == DATA_OK) << code;  // There may be no limit.
+// Its stack grows on demand, up to a limit that has to be set before the library first asks about it.
+TEST(DeepTreesDeathTest, TheMainThreadIsGuardedToo) {
+  const auto copyADeepTree = [] {
+    const rlimit limit{512 * KiB, 512 * KiB};
+    setrlimit(RLIMIT_STACK, &limit);
+    Handle tree;
+    Handle copy;
+    return Nest(tree, ArrayLevel, 50'000, 1) == DATA_OK &&
+           Data_CopyUnit(copy.Out(), tree, "", nullptr) == DATA_ERROR_GENERAL;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(copyADeepTree() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 // Loading compares the traits of one name, so it can run out of stack with two deep trees in its hands.

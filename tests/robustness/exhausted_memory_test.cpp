@@ -1,7 +1,9 @@
 // Every allocation of a call fails in turn. The call works all the same or says that it didn't, and leaks nothing.
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <new>
+#include <span>
 #include <tuple>
 
 #include "tests/robustness/failing_malloc.h"
@@ -95,8 +97,8 @@ struct Scene {
 };
 
 void GenerateTexts(void* scene, void* sink, DataStringAppend append) {
-  for (uint32_t i = 0; i < static_cast<Scene*>(scene)->items; ++i)
-    append(sink, Texts[i]);
+  for (const char16_t* text : std::span(Texts, static_cast<Scene*>(scene)->items))
+    append(sink, text);
 }
 
 struct Call {
