@@ -76,9 +76,10 @@ Tree MakeSample() {
   return Tree(tree);
 }
 
-// A caret, a doubled dot and an overlong zero can each make a lookup read a path otherwise than a store does.
+// A caret or a doubled dot can make a lookup read a path otherwise than a store does. So can an overlong form, which
+// may stand for either, or for a zero.
 bool ReadsAlikeInBothForms(std::string_view path) {
-  return path.find_first_of("^\x80") == std::string_view::npos && path.find("..") == std::string_view::npos;
+  return path.find_first_of("^\xC0\xC1\xE0\xF0") == std::string_view::npos && path.find("..") == std::string_view::npos;
 }
 
 void CheckCall(const Tree& tree, const Call& call, const std::string& path, const std::string& other) {
