@@ -55,7 +55,13 @@ String FormatCatalogueMessage(const char16_t* text, std::u16string_view arg0) {
 }
 
 String FormatCatalogueMessage2(const char16_t* text, std::u16string_view arg0, std::u16string_view arg1) {
-  return text ? FormatMessageArgs(text, {String(arg0), String(arg1)}) : String();
+  if (!text)
+    return {};
+  // No braced list: when its second item throws, GCC 12 destroys the first after the list's storage has ended.
+  std::vector<String> args;
+  args.emplace_back(arg0);
+  args.emplace_back(arg1);
+  return FormatMessageArgs(text, args);
 }
 
 }  // namespace Common
