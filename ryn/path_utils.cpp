@@ -307,6 +307,8 @@ bool PathHasTraitStep(const UnitPath& path) {
 }
 
 bool PathReadsAlikeInBothForms(const UnitPath& path) {
+  if (!path.IsEmpty())
+    CheckPutPath(path);
   std::string_view asLookup = path.GetText();
   std::string_view asPut = path.GetText();
   while (asPut.starts_with('.')) {

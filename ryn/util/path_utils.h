@@ -60,8 +60,8 @@ void DeletePropertyAtPath(Construction::Unit* root, const UnitPath& path);
 bool PathNamesRoot(const UnitPath& path);
 bool PathHasTraitStep(const UnitPath& path);
 
-// The steps are the same whether it is read as a lookup path or as a put path. ".a^b" and ".a..b" fail this test, and
-// so does every malformed put path.
+// The steps are the same whether it is read as a lookup path or as a put path. ".a^b" and ".a..b" fail this test. A
+// malformed put path raises its own error instead, since that tells the caller more.
 bool PathReadsAlikeInBothForms(const UnitPath& path);
 
 // Receives the names of a put path.

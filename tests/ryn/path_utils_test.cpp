@@ -209,6 +209,25 @@ TEST(Paths, ARefusedPutChangesNothing) {
   }
 }
 
+// A write-back reads a unit at the lookup reading of its path and stores it at the put reading.
+TEST(Paths, AWriteBackPathMustReadAlikeAndAMalformedOneSaysWhy) {
+  const struct {
+    const char* path;
+    bool alike;
+    const char* function;  // Of the put path's own error, for a malformed one.
+  } cases[] = {
+      {"", true, ""},         {".a", true, ""},        {".a.b", true, ""},      {".a&c;b", true, ""},
+      {".a^b", false, ""},    {".a..b", false, ""},    {".a.", false, "AdvanceAndUnescape"},
+      {"a", false, "WalkPath"}, {".", false, "WalkPath"}, {"a^b", false, "WalkPath"},
+  };
+  for (const auto& c : cases) {
+    bool alike = false;
+    const Raised raised = RaisedBy([&] { alike = Util::PathReadsAlikeInBothForms(c.path); });
+    EXPECT_EQ(raised.function, c.function) << c.path;
+    EXPECT_EQ(alike, c.alike) << c.path;
+  }
+}
+
 TEST(Paths, WalkPathReportsEveryNameOfAWellFormedPathOnly) {
   struct Recorder final : Util::PathWalker {
     void OnProperty(const Title& token) override { events.emplace_back(token.GetText()); }
