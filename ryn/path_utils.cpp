@@ -109,15 +109,25 @@ std::string_view TakePutToken(std::string_view& rest) {
   return token;
 }
 
-// For a put path that is not empty.
-void CheckPutPath(const UnitPath& path) {
+// For a put path that is not empty. The end is checked when the walk gets there, because the names before it are
+// reported first.
+void CheckPutPathStart(const UnitPath& path) {
   const std::string_view text = path.GetText();
   if (text.front() != '.')
     ThrowPathError(ErrorCode::General, MessageKey::BadPathStart, path, ThisFile.At("WalkPath", 463));
   if (text.size() == 1)
     ThrowPathError(ErrorCode::General, MessageKey::EmptyPathToken, path, ThisFile.At("WalkPath", 465));
-  if (text.back() == '.')
-    ThrowPathError(ErrorCode::General, MessageKey::TrailingPathSeparator, path, ThisFile.At("AdvanceAndUnescape", 445));
+}
+
+[[noreturn]] void ThrowTrailingSeparator(const UnitPath& path) {
+  ThrowPathError(ErrorCode::General, MessageKey::TrailingPathSeparator, path, ThisFile.At("AdvanceAndUnescape", 445));
+}
+
+// The whole of it, before anything is changed.
+void CheckPutPath(const UnitPath& path) {
+  CheckPutPathStart(path);
+  if (path.GetText().back() == '.')
+    ThrowTrailingSeparator(path);
 }
 
 // Steps. `Unit` is `const View::Unit` or `Construction::Unit`.
@@ -327,9 +337,12 @@ bool PathReadsAlikeInBothForms(const UnitPath& path) {
 void WalkPath(const UnitPath& path, PathWalker& walker) {
   if (path.IsEmpty())
     return walker.OnEmptyPath();
-  CheckPutPath(path);
-  for (std::string_view rest = path.GetText(); !rest.empty();)
+  CheckPutPathStart(path);
+  for (std::string_view rest = path.GetText(); !rest.empty();) {
+    if (rest.size() == 1)  // Nothing follows this '.'.
+      ThrowTrailingSeparator(path);
     walker.OnProperty(MakePathTitle(TakePutToken(rest)));
+  }
 }
 
 std::shared_ptr<Construction::Unit> PutUnitInLocation(const std::shared_ptr<Construction::Unit>& root, UnitPtr unit,

@@ -228,7 +228,7 @@ TEST(Paths, AWriteBackPathMustReadAlikeAndAMalformedOneSaysWhy) {
   }
 }
 
-TEST(Paths, WalkPathReportsEveryNameOfAWellFormedPathOnly) {
+TEST(Paths, WalkPathReportsTheNamesBeforeAnError) {
   struct Recorder final : Util::PathWalker {
     void OnProperty(const Title& token) override { events.emplace_back(token.GetText()); }
     void OnEmptyPath() override { events.emplace_back("(empty path)"); }
@@ -237,8 +237,8 @@ TEST(Paths, WalkPathReportsEveryNameOfAWellFormedPathOnly) {
   } recorder;
   Util::WalkPath("", recorder);
   Util::WalkPath(".a..b^c.&d;", recorder);
-  EXPECT_EQ(CodeRaisedBy([&] { Util::WalkPath(".x.y.", recorder); }), 0xFA0001U);
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"(empty path)", "a", "", "b^c", "."}));
+  EXPECT_EQ(RaisedBy([&] { Util::WalkPath(".x.y.", recorder); }).function, "AdvanceAndUnescape");
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"(empty path)", "a", "", "b^c", ".", "x", "y"}));
 }
 
 }  // namespace
