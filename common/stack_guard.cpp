@@ -56,7 +56,7 @@ void MeasureStackOrThrow(std::uintptr_t frame) {
     stackReserve = MeasureThread();
   if (stackReserve.Contains(frame))
     throw Ryn::ModuleError(MakeTracedError(ErrorCode::General, GetCatalogueText(MessageKey::InternalError),
-                                           ThisFile.At("CheckStackDepth", 1)));
+                                           ThisFile.At("CheckStackDepth", 58)));
 }
 
 }  // namespace Common::Detail

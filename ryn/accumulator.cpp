@@ -140,7 +140,7 @@ Construction::Unit& UnitAccumulator::RequireTopUnit() {
   if (frames_.back().unit == nullptr)
     throw ModuleError(MakeTracedError(Common::ErrorCode::CorruptedStream,
                                       GetCatalogueText(Common::MessageKey::StructureMismatch),
-                                      ThisFile.At("RequireTopUnit", 1)));
+                                      ThisFile.At("RequireTopUnit", 141)));
   return *frames_.back().unit;
 }
 

@@ -24,7 +24,7 @@ UnitPtr ConsolidateInto(UnitPtr base, const View::Unit& source, Construction::Un
   if (base && !IsNil(*base) && IsArray(*base) != IsArray(source))
     throw ModuleError(MakeTracedError(Common::ErrorCode::DifferentTypes,
                                       GetCatalogueText(Common::MessageKey::DifferentTypes),
-                                      ThisFile.At("ConsolidateInto", 1)));
+                                      ThisFile.At("ConsolidateInto", 25)));
 
   UnitAccumulator accumulator(std::move(base), factory);
   UnitBuildingWalker walker(accumulator);
