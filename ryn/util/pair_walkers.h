@@ -27,7 +27,9 @@ class ArrayElementsWalker : public Common::NonCopyable {
   virtual bool OnRightOverflow(const View::Unit& right) = 0;
 };
 
-// Traits pair when they have the same name and equal units.
+// Traits pair when they have the same name and equal units. A collection can hold two equal traits, because the order
+// of composites lets an insertion miss its twin; the partner is then one of them, not always the first. They are equal,
+// so no result of ours depends on which.
 void WalkTraitPairs(const View::Unit& left, const View::Unit& right, UnitTraitsWalker& walker);
 
 // Properties pair by name.
