@@ -216,9 +216,16 @@ TEST(Paths, AWriteBackPathMustReadAlikeAndAMalformedOneSaysWhy) {
     bool alike;
     const char* function;  // Of the put path's own error, for a malformed one.
   } cases[] = {
-      {"", true, ""},         {".a", true, ""},        {".a.b", true, ""},      {".a&c;b", true, ""},
-      {".a^b", false, ""},    {".a..b", false, ""},    {".a.", false, "AdvanceAndUnescape"},
-      {"a", false, "WalkPath"}, {".", false, "WalkPath"}, {"a^b", false, "WalkPath"},
+      {"", true, ""},
+      {".a", true, ""},
+      {".a.b", true, ""},
+      {".a&c;b", true, ""},
+      {".a^b", false, ""},
+      {".a..b", false, ""},
+      {".a.", false, "AdvanceAndUnescape"},
+      {"a", false, "WalkPath"},
+      {".", false, "WalkPath"},
+      {"a^b", false, "WalkPath"},
   };
   for (const auto& c : cases) {
     bool alike = false;
