@@ -29,13 +29,21 @@ class DiffTraitsWalker final : public UnitTraitsWalker {
 
   bool OnPair(const View::Trait& /*left*/, const View::Trait& /*right*/) override { return false; }
 
+  // Each record is made before its values, and the previous value before the new one, so that a factory sees the
+  // same order of calls whichever side the trait is on.
   bool OnLeftOnly(const View::Trait& left) override {
-    AddRecord(left.GetName(), CopyUnit(left.GetValue(), factory_), MarkedNil(Marker::Removed));
+    UnitPtr record = MakeRecord();
+    AddProperty(*record, Marker::PreviousValue, CopyUnit(left.GetValue(), factory_), factory_);
+    AddProperty(*record, Marker::NewValue, MarkedNil(Marker::Removed), factory_);
+    AddRecord(left.GetName(), std::move(record));
     return false;
   }
 
   bool OnRightOnly(const View::Trait& right) override {
-    AddRecord(right.GetName(), MarkedNil(Marker::Added), CopyUnit(right.GetValue(), factory_));
+    UnitPtr record = MakeRecord();
+    AddProperty(*record, Marker::PreviousValue, MarkedNil(Marker::Added), factory_);
+    AddProperty(*record, Marker::NewValue, CopyUnit(right.GetValue(), factory_), factory_);
+    AddRecord(right.GetName(), std::move(record));
     return false;
   }
 
@@ -44,11 +52,9 @@ class DiffTraitsWalker final : public UnitTraitsWalker {
  private:
   UnitPtr MarkedNil(const Title& marker) { return Marked(factory_.CreateNil(), marker, factory_); }
 
-  void AddRecord(const Title& name, UnitPtr previousValue, UnitPtr newValue) {
-    UnitPtr record = Marked(factory_.CreateComposite(), Marker::FullDiff, factory_);
-    AddProperty(*record, Marker::PreviousValue, std::move(previousValue), factory_);
-    AddProperty(*record, Marker::NewValue, std::move(newValue), factory_);
+  UnitPtr MakeRecord() { return Marked(factory_.CreateComposite(), Marker::FullDiff, factory_); }
 
+  void AddRecord(const Title& name, UnitPtr record) {
     if (!diff_)
       diff_ = Marked(factory_.CreateComposite(), Marker::TraitsOnlyDiff, factory_);
     AddTrait(*diff_, name, std::move(record), factory_);

@@ -58,8 +58,9 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
   }
 
   bool OnRightOnly(const View::Property& right) override {
-    AddProperty(EnsureResult(), right.GetName(), CopyUnit(right.GetValue(), factory_), factory_);
-    AddNilTraitToProperty(EnsureResult(), right.GetName(), Marker::Added, factory_);
+    Construction::CompositeValue& result = EnsureResult();  // Before the copy, which the factory sees.
+    AddProperty(result, right.GetName(), CopyUnit(right.GetValue(), factory_), factory_);
+    AddNilTraitToProperty(result, right.GetName(), Marker::Added, factory_);
     return false;
   }
 

@@ -75,6 +75,21 @@ UnitPtr ResolveDiffProperty(const View::Unit& object, const View::Unit& diff, Un
   return InternalMerge(object, diff, factory);
 }
 
+// The value of a container that the factory has just made.
+template <class K>
+Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
+  auto* value = CastValue<K>(unit);
+  if (value == nullptr)
+    Detail::ThrowTypeMismatch();
+  return *value;
+}
+
+// The elements that an array update adds to nothing. The empty array comes from the factory, like every other unit.
+UnitPtr AddedElements(const View::ArrayValue& diff, UnitFactory& factory) {
+  const UnitPtr empty = factory.CreateArray();
+  return ApplyArrayUpdate(ValueOfNew<Kind::Array>(*empty), diff, factory);
+}
+
 // What the diff makes of a name that the result lacks. With no state to update, a state marker only declares the
 // value that the diff holds. "Removed" is not asked about here, so a removed array comes back; callers rely on that.
 UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
@@ -89,19 +104,10 @@ UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
 
   UnitPtr array;
   WithValue<Kind::Array>(diff, [&](const View::ArrayValue& elements) {
-    array = ApplyArrayUpdate(ArrayValueHolder(), elements, factory);
+    array = AddedElements(elements, factory);
     CopyTraits(diff, *array, factory);
   });
   return array;
-}
-
-// The value of a container that the factory has just made.
-template <class K>
-Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
-  auto* value = CastValue<K>(unit);
-  if (value == nullptr)
-    Detail::ThrowTypeMismatch();
-  return *value;
 }
 
 }  // namespace

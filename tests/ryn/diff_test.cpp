@@ -10,6 +10,7 @@
 
 #include "ryn/util/merge.h"
 #include "ryn/util/value_getter.h"
+#include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
 #include "tests/ryn/tree_forms.h"
 #include "tests/support/failing_allocator.h"
@@ -103,6 +104,27 @@ TEST(Diff, EachUnpairedTraitGivesOneRecord) {
           {"beside a new kind", Tree(5).With("t", marked), Array(5), Array(5).With("t", Went(marked))},
           {"a marker's name is not reserved", 1, Tree(1).With("Removed", 2), TraitsOnly().With("Removed", Came(2))},
       });
+}
+
+// A record is made before its values, the previous value before the new one, and a composite before what it holds.
+TEST(Diff, TheFactoryIsAskedInTheOrderOfTheSteps) {
+  const struct {
+    const char* what;
+    Tree left;
+    Tree right;
+    const char* calls;
+  } cases[] = {
+      {"a trait went", Nil().With("t", 1), Nil(),
+       "{} nil <FullDiff> 1 PreviousValue: nil nil <Removed> NewValue: {} nil <TraitsOnlyDiff> <t>"},
+      {"a trait came", Nil(), Nil().With("t", 1),
+       "{} nil <FullDiff> nil nil <Added> PreviousValue: 1 NewValue: {} nil <TraitsOnlyDiff> <t>"},
+      {"a property came", Composite(), Composite({{"a", 5}}), "{} 5 a: nil <Added>"},
+  };
+  for (const auto& c : cases) {
+    RecordingFactory factory;
+    const Construction::UnitPtr diff = Util::DiffUnits(c.left, c.right, factory);
+    EXPECT_EQ(factory.calls, c.calls) << c.what;
+  }
 }
 
 TEST(Diff, EqualTreesCostNoAllocation) {

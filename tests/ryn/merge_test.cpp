@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
 #include "tests/ryn/tree_forms.h"
 #include "tests/support/raised.h"
@@ -229,6 +230,14 @@ TEST(Update, PropertyThatTheObjectLacks) {
       {"declared array stays whole", none, P(Array(1, Added(2)).With("StateDeclaration")), P(Array(1, Added(2)))},
       {"other arrays keep what is added", none, P(Array(declared, Added(2)).With("t")), P(Array(2).With("t"))},
   });
+}
+
+// The added elements of an array that the object lacks are added to an empty array of the factory's own.
+TEST(Update, AMissingArrayStartsFromAnEmptyOneOfTheFactory) {
+  RecordingFactory factory;
+  const Construction::UnitPtr merged = Util::InternalMerge(Composite(), Composite({{"a", Array(Added(2))}}), factory);
+  EXPECT_EQ(Tree(*merged), Composite({{"a", Array(2)}}));
+  EXPECT_EQ(factory.calls, "{} [] [] 2 a:");
 }
 
 }  // namespace
