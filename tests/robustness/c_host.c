@@ -5,6 +5,7 @@
 #define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier)
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <link.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -103,7 +104,24 @@ static void* UseWithLittleMemory(void* argument) {
   return NULL;
 }
 
+static void* UseOnce(void* unused) {
+  (void)unused;
+  REQUIRE(Use() == DATA_ERROR_MERGE_FAILED);
+  return NULL;
+}
+
 static void Exhaust(const char* path, bool onNewThread, bool forGood) {
+  // As in Reload, the runtime and the loader settle first. From then on, what the loader keeps swings between rounds
+  // within a bound, and an attempt that runs out of memory may leave no more than an ordinary round does.
+  long settled = LONG_MIN;
+  for (int round = 0; round < 10; ++round) {
+    Load(path);
+    RunOnNewThread(UseOnce, NULL);
+    Unload();
+    if (round >= 5 && MallocBalance() > settled)
+      settled = MallocBalance();
+  }
+
   struct Attempt attempt = {0, forGood, true};
   for (; attempt.ranOut; ++attempt.successes) {
     // A thread's first call allocates a block and frees it, so the smaller one that it asks for next can't fail.
@@ -115,6 +133,7 @@ static void Exhaust(const char* path, bool onNewThread, bool forGood) {
     else
       UseWithLittleMemory(&attempt);
     Unload();
+    REQUIRE(MallocBalance() <= settled);
   }
   REQUIRE(attempt.successes > 1);
   printf("%zu allocations\n", attempt.successes - 1);
