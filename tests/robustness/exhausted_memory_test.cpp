@@ -96,6 +96,15 @@ struct Scene {
   int number = -2;
 };
 
+// Units of the tree that they are appended to: the second is an element that the first append makes.
+const DataUnitRef* UnitsOf(const Scene& scene) {
+  static DataUnitRef units[ItemCount];
+  const char* const paths[] = {".list", ".list.1", ".a"};
+  for (uint32_t i = 0; i < ItemCount; ++i)
+    units[i] = {scene.tree, paths[i]};
+  return units;
+}
+
 void GenerateTexts(void* scene, void* sink, DataStringAppend append) {
   for (const char16_t* text : std::span(Texts, static_cast<Scene*>(scene)->items))
     append(sink, text);
@@ -132,6 +141,7 @@ const Call Calls[] = {
     {CALL(Data_HasValue(s.tree, ".a^twice", &s.number)), DATA_ERROR_TRAIT_NOT_UNIQUE},
     {CALL(Data_CompareUnit(s.tree, ".a", s.other, ".a", &s.number))},
     {CALL(Data_DumpUnit(s.tree, &s.text, &s.number))},
+    {CALL(Data_DumpBranch(s.tree, LongPath, &s.text, &s.number))},
 
     {CALL(Data_Serialize(s.tree, &s.blob))},
     {CALL(Data_Deserialize(s.out.Out(), s.stream.data(), s.stream.size(), s.context))},
@@ -149,18 +159,24 @@ const Call Calls[] = {
     {CALL(Data_GetStringTraitValues(s.tree, ".a", LongName, &s.texts, &s.number, nullptr))},
     {CALL(Data_GetErrorTraitValues(s.tree, ".a", "errors", &s.errors, &s.number, nullptr))},
     {CALL(Data_HasErrorTrait(s.tree, ".a", "errors", s.error, &s.number, nullptr))},
+    {CALL(Data_HasUnitTrait(s.tree, ".a", "units", s.other, ".list", &s.number, nullptr))},
+    {CALL(Data_AddStringTrait(s.tree, LongPath, LongName, LongText, nullptr))},
     {CALL(Data_AddUnitTrait(s.tree, ".a", "units", s.other, "", nullptr))},
     {CALL(Data_RemoveStringTrait(s.tree, ".a", LongName, LongText, nullptr))},
+    {CALL(Data_RemoveUnitTrait(s.tree, ".a", "units", s.tree, ".list", nullptr))},
     {CALL(Data_CopyTraits(s.tree, "", s.bearer, "", nullptr))},
 
     {CALL(Data_GetStringArrayValue(s.tree, ".list", 1, &s.text, nullptr))},
     {CALL(Data_GetUnitArrayValue(s.tree, ".list", 0, &s.blob))},
     {CALL(Data_AddCompositeArrayValues(s.tree, ".list", s.items, nullptr))},
     {CALL(Data_AddStringArrayValues(s.tree, ".list", Texts, s.items, nullptr))},
+    {CALL(Data_AddUnitArrayValues(s.tree, ".list", UnitsOf(s), s.items, nullptr))},
     {CALL(Data_GenerateStringArrayValues(s.tree, ".list", &s, GenerateTexts, nullptr))},
     {CALL(Data_SetUnitArrayValue(s.tree, ".list", 0, s.other, "", nullptr))},
     {CALL(Data_SetNilArrayValue(s.tree, ".list", 9, nullptr)), DATA_ERROR_GENERAL},
     {CALL(Data_ArrayIncludesString(s.tree, ".list", LongText, &s.number, nullptr))},
+    {CALL(Data_ArrayIncludesUnit(s.tree, ".list", s.other, ".list.0", &s.number, nullptr))},
+    {CALL(Data_CompareArrayValue(s.tree, ".list", 9, s.other, ".list.1", &s.number)), DATA_ERROR_OUT_OF_RANGE},
 };
 
 // Gives the number of allocations that it has failed.
