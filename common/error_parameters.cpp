@@ -1,7 +1,8 @@
 #include "common/error_parameters.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <numeric>
 #include <string_view>
 
 #include "common/flat_error_payload.h"
@@ -37,12 +38,20 @@ std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record) {
     return parameters;
   }
 
-  // A tree, since hostile names could be chosen to collide in a hash table.
-  std::map<std::string_view, size_t> firstIndexes;
-  for (const std::string_view name : names) {
-    const size_t firstIndex = firstIndexes.try_emplace(name, parameters.size()).first->second;
-    parameters.emplace_back(GetFlatValue(record, firstIndex)).name = name;
+  // Sorting, since hostile names could be chosen to collide in a hash table. Equal names keep their order, so each
+  // run of them starts with the first.
+  std::vector<size_t> byName(names.size());
+  std::iota(byName.begin(), byName.end(), size_t{0});
+  std::ranges::stable_sort(byName, {}, [&](size_t index) { return names[index]; });
+  std::vector<size_t> firstIndexes(names.size());
+  for (size_t run = 0, i = 0; i < byName.size(); ++i) {
+    if (names[byName[i]] != names[byName[run]])
+      run = i;
+    firstIndexes[byName[i]] = byName[run];
   }
+
+  for (size_t i = 0; i < names.size(); ++i)
+    parameters.emplace_back(GetFlatValue(record, firstIndexes[i])).name = names[i];
   return parameters;
 }
 
