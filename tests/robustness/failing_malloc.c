@@ -7,6 +7,7 @@
 // NOLINTBEGIN(bugprone-reserved-identifier): the C library's own names for the functions that we stand in front of.
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* block);
 // NOLINTEND(bugprone-reserved-identifier)
 
@@ -42,6 +43,26 @@ void* calloc(size_t count, size_t size) {
     return NULL;
   ++balance;
   return __libc_calloc(count, size);
+}
+
+// Blocks of a stricter alignment are counted too, since `free` can't tell them from the others. They are never
+// refused: the tests' own operator new takes its blocks from here, and refusing would ask it again.
+void* aligned_alloc(size_t alignment, size_t size) {
+  void* const block = __libc_memalign(alignment, size);
+  balance += block != NULL;
+  return block;
+}
+
+void* memalign(size_t alignment, size_t size) { return aligned_alloc(alignment, size); }
+
+int posix_memalign(void** block, size_t alignment, size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+    return EINVAL;
+  void* const aligned = aligned_alloc(alignment, size);
+  if (aligned == NULL)
+    return ENOMEM;
+  *block = aligned;
+  return 0;
 }
 
 void free(void* block) {
