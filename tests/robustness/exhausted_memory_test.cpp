@@ -96,7 +96,7 @@ struct Scene {
   int number = -2;
 };
 
-// Units of the tree that they are appended to: the second is an element that the first append makes.
+// Units of the tree that they are appended to, the array itself among them.
 const DataUnitRef* UnitsOf(const Scene& scene) {
   static DataUnitRef units[ItemCount];
   const char* const paths[] = {".list", ".list.1", ".a"};
