@@ -1,18 +1,21 @@
 // Updates of arrays and composites, as told by the markers on the diff's elements and properties.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "ryn/own_holders.h"
 #include "ryn/util/arithmetic.h"
-#include "ryn/util/array_utils.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
+#include "ryn/util/equality.h"
 #include "ryn/util/markers.h"
 #include "ryn/util/merge.h"
 #include "ryn/util/property_utils.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
 #include "ryn/view/decorators.h"
 
@@ -84,6 +87,47 @@ Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
   return *value;
 }
 
+// The elements that an update removes, each a copy of the diff's element without its traits. An element of the object
+// goes if its value equals that of any of them. That takes one test per removal when they are few, and otherwise only
+// the tests against those whose hash it shares.
+class Removals {
+ public:
+  void Add(UnitPtr removal) { units_.push_back(std::move(removal)); }
+
+  // Tests the element against the removals in their order in the diff, passing over those of another hash.
+  bool Remove(const View::Unit& element) {
+    const auto removes = [&](std::size_t i) { return UnitValuesEqual(element, *units_[i]); };
+    if (units_.size() <= FewRemovals) {
+      for (std::size_t i = 0; i < units_.size(); ++i)
+        if (removes(i))
+          return true;
+      return false;
+    }
+    if (index_.empty())
+      Index();
+    const auto bucket = std::ranges::equal_range(index_, HashUnitValue(element), {}, &Entry::first);
+    return std::ranges::any_of(bucket, [&](const Entry& entry) { return removes(entry.second); });
+  }
+
+ private:
+  using Entry = std::pair<std::size_t, std::size_t>;  // A hash and the index of the removal that has it.
+
+  static constexpr std::size_t FewRemovals = 8;
+
+  // Nothing is kept of an attempt that fails.
+  void Index() {
+    std::vector<Entry> index;
+    index.reserve(units_.size());
+    for (std::size_t i = 0; i < units_.size(); ++i)
+      index.emplace_back(HashUnitValue(*units_[i]), i);
+    std::ranges::sort(index);
+    index_ = std::move(index);
+  }
+
+  std::vector<UnitPtr> units_;
+  std::vector<Entry> index_;
+};
+
 // The elements that an array update adds to nothing. The empty array comes from the factory, like every other unit.
 UnitPtr AddedElements(const View::ArrayValue& diff, UnitFactory& factory) {
   const UnitPtr empty = factory.CreateArray();
@@ -116,16 +160,16 @@ UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const View::ArrayValue&
   UnitPtr result = factory.CreateArray();
   Construction::ArrayValue& elements = ValueOfNew<Kind::Array>(*result);
 
-  Object<ArrayValueHolder> removals(std::in_place);
+  Removals removals;
   ForEachElement(diff, [&](const View::Unit& element) {
     if (HasTrait(element, Marker::Removed))
-      AppendArrayElement(removals, CopyUnitValue(element, factory));
+      removals.Add(CopyUnitValue(element, factory));
     else if (HasTrait(element, Marker::Added))
       elements.PushBack(CopyWithout(element, Marker::Added, factory));
   });
 
   ForEachElement(object, [&](const View::Unit& element) {
-    if (!ArrayIncludesValue(removals, element))
+    if (!removals.Remove(element))
       elements.PushBack(CopyUnit(element, factory));
   });
   return result;

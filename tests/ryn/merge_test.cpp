@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "ryn/util/equality.h"
+#include "ryn/util/serialize.h"
 
 #include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
 #include "tests/ryn/tree_forms.h"
 #include "tests/support/raised.h"
+#include "tests/support/random_trees.h"
 
 namespace Ryn::Testing {
 namespace {
@@ -230,6 +237,76 @@ TEST(Update, PropertyThatTheObjectLacks) {
       {"declared array stays whole", none, P(Array(1, Added(2)).With("StateDeclaration")), P(Array(1, Added(2)))},
       {"other arrays keep what is added", none, P(Array(declared, Added(2)).With("t")), P(Array(2).With("t"))},
   });
+}
+
+// Elements of an update that remove, add or do nothing, and the result that the plain method gives: the added ones,
+// then each element of the object that no removal equals by value, tested against every removal.
+struct RandomUpdate {
+  explicit RandomUpdate(std::uint32_t seed) : random(seed, {.depth = 2, .traitPercent = 40, .withNaN = true}) {
+    for (std::size_t count = random.Below(40); count > 0; --count)
+      object.push_back(Pick());
+    for (std::size_t count = random.Below(24); count > 0; --count) {
+      removals.emplace_back(Pick().Copy());  // Of its own, or a NaN inside would equal the very unit that holds it.
+      diff.push_back(Removed(random.Below(3) == 0 ? removals.back().With("t") : removals.back()));
+    }
+    std::vector<bool> adds(diff.size());
+    for (std::size_t count = random.Below(4); count > 0; --count) {
+      const std::size_t place = random.Below(diff.size() + 1);
+      diff.insert(diff.begin() + static_cast<std::ptrdiff_t>(place), Pick());
+      adds.insert(adds.begin() + static_cast<std::ptrdiff_t>(place), true);
+    }
+    for (std::size_t i = 0; i < diff.size(); ++i) {
+      if (adds[i]) {
+        expected.push_back(diff[i]);
+        diff[i] = Added(diff[i]);
+      }
+    }
+    diff.push_back(Pick());  // Unmarked, so left out.
+
+    for (const Tree& element : object) {
+      if (std::ranges::none_of(removals, [&](const Tree& removal) { return Util::UnitValuesEqual(element, removal); }))
+        expected.push_back(element);
+    }
+  }
+
+  // Often one of a few units that are hard to tell apart, so that elements repeat and some removals match.
+  Tree Pick() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Tree> awkward = {0.0, -0.0, nan, Array(-0.0), Array(0.0, nan), P(0.0), P(-0.0).With("t"),
+                                       Tree(-0.0).With("t"), Array(P(1).With("t")), Array(P(1)), Array()};
+    if (random.Below(2) == 0)
+      return awkward[random.Below(awkward.size())];
+    if (random.Below(2) == 0 && !object.empty())
+      return object[random.Below(object.size())];
+    return random.Next();
+  }
+
+  RandomTrees random;
+  std::vector<Tree> object;
+  std::vector<Tree> removals;
+  std::vector<Tree> diff;
+  std::vector<Tree> expected;
+};
+
+std::vector<unsigned char> BytesOf(const View::Unit& unit) {
+  std::vector<unsigned char> bytes;
+  Util::SerializeUnit(unit, bytes);
+  return bytes;
+}
+
+// NaNs equal nothing, so the results are compared by their bytes.
+TEST(Update, RemovalsGiveWhatThePlainMethodGives) {
+  for (std::uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    const RandomUpdate update(seed);
+    const Tree object = ArrayOf(update.object);
+    const Tree diff = ArrayOf(update.diff);
+    InEachForm([&](Form& form) {
+      const Tree merged = Util::InternalMerge(form.Show(object), form.Show(diff), form.GetFactory());
+      EXPECT_EQ(BytesOf(merged), BytesOf(ArrayOf(update.expected))) << testing::PrintToString(object) << "\nupdated by"
+                                                                      << testing::PrintToString(diff);
+    });
+  }
 }
 
 // The added elements of an array that the object lacks are added to an empty array of the factory's own.

@@ -1,0 +1,24 @@
+// Hashes that equal units share, for looking up a unit among many without testing it against each one.
+//
+// Equal units hash alike: by `UnitValuesEqual` for the first function, by `UnitsEqual` for the second. The converse
+// doesn't hold, so a look-up still tests every unit of its bucket with the equality itself. A hash that stops after
+// some levels treats every container below them as alike in all but its kind and size; it is cheaper to compute, and
+// its buckets are only as small as the units differ near their tops.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+
+#include "ryn/view/unit.h"
+
+namespace Ryn::Util {
+
+// Nested units, elements and properties and the units of traits alike, each count one level.
+inline constexpr unsigned AllLevels = std::numeric_limits<unsigned>::max();
+
+// Leaves out the unit's own traits, but not those of the units inside it.
+std::size_t HashUnitValue(const View::Unit& unit, unsigned levels = AllLevels);
+
+std::size_t HashUnit(const View::Unit& unit, unsigned levels = AllLevels);
+
+}  // namespace Ryn::Util
