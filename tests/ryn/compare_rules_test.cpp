@@ -11,6 +11,7 @@
 #include "ryn/util/enumerate.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/pair_walkers.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
 #include "ryn/util/value_type.h"
 #include "tests/ryn/foreign_unit.h"
@@ -167,6 +168,18 @@ Rules::Events WalkTraits(const View::Unit& left, const View::Unit& right) {
   return recorder.events;
 }
 
+// Hashes that stop at any depth, as well as those that go all the way down.
+void ExpectEqualOnesToHashAlike(const View::Unit& left, const View::Unit& right, bool equal) {
+  for (const unsigned levels : {0U, 1U, 2U, Util::AllLevels}) {
+    if (equal) {
+      EXPECT_EQ(Util::HashUnit(left, levels), Util::HashUnit(right, levels)) << levels << " levels";
+    }
+    if (Util::UnitValuesEqual(left, right)) {
+      EXPECT_EQ(Util::HashUnitValue(left, levels), Util::HashUnitValue(right, levels)) << levels << " levels";
+    }
+  }
+}
+
 void ExpectTheRulesHold(const Tree& left, const Tree& right) {
   const Node l(left);
   const Node r(right);
@@ -178,6 +191,8 @@ void ExpectTheRulesHold(const Tree& left, const Tree& right) {
   const auto shown = [&] { return testing::PrintToString(left) + "\nagainst" + testing::PrintToString(right); };
   EXPECT_EQ(answers(left, right), expected) << shown();
   EXPECT_EQ(answers(ForeignUnit(left), ForeignUnit(right)), expected) << shown();
+  ExpectEqualOnesToHashAlike(left, right, std::get<1>(expected));
+  ExpectEqualOnesToHashAlike(ForeignUnit(left), ForeignUnit(right), std::get<1>(expected));
 }
 
 TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
