@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "common/stack_guard.h"
@@ -11,6 +12,9 @@
 
 namespace Ryn::Util {
 namespace {
+
+// Together this short, two runs are matched by testing every pair, which is cheaper than hashing their units.
+constexpr std::size_t ShortRuns = 16;
 
 struct ValueComparator {
   template <class Left, class Right>
@@ -63,6 +67,21 @@ class CompositeEqualityChecker final : public EqualityChecker<CompositePropertyW
   bool OnRightOnly(const View::Property& /*right*/) override { return StopUnless(false); }
 };
 
+// Calls `visit` with the places of a run that may hold a unit of this hash, in their order, until it returns true.
+// Without an index, every place may.
+template <class Visit>
+void ForEachCandidate(const std::optional<RunIndex>& index, std::size_t runSize, std::size_t hash, Visit visit) {
+  if (!index) {
+    for (std::size_t place = 0; place < runSize; ++place)
+      if (visit(place))
+        return;
+    return;
+  }
+  for (const RunIndex::Entry& entry : index->Bucket(hash))
+    if (visit(entry.second))
+      return;
+}
+
 // Whether two runs of traits of one name are equal as sets.
 //
 // No pair of units is tested twice. Testing inclusion in both directions would double the work at every level of
@@ -81,20 +100,37 @@ bool RunsEqual(TraitSpan left, TraitSpan right) {
     return false;
 
   // The same traits can be stored in another order, or one of them twice, when the order of their units has a cycle.
+  // Each left trait is tested against the right ones that may equal it: all of them in short runs, else those of its
+  // bucket. They come in their order either way.
+  std::optional<RunIndex> inRight;
+  if (left.size() + right.size() > ShortRuns)
+    inRight.emplace(right);
+
   std::vector<bool> paired(right.size());
   for (std::size_t l = inStep; l < left.size(); ++l) {
     bool found = false;
-    for (std::size_t r = 0; r < right.size(); ++r) {
+    const std::size_t hash = inRight ? RunIndex::HashOf(left[l]->GetValue()) : 0;
+    ForEachCandidate(inRight, right.size(), hash, [&](std::size_t r) {
       const bool endedTheSteps = l == inStep && r == inStep;
       if (!endedTheSteps && equal(l, r))
         found = paired[r] = true;
-    }
+      return false;
+    });
     if (!found)
       return false;
   }
+
+  std::optional<RunIndex> inLeft;
+  const TraitSpan steps = left.first(inStep);
   for (std::size_t r = inStep; r < right.size(); ++r) {
-    for (std::size_t l = 0; l < inStep && !paired[r]; ++l)
+    if (paired[r])
+      continue;
+    if (inRight && !inLeft)
+      inLeft.emplace(steps);
+    ForEachCandidate(inLeft, steps.size(), inRight ? inRight->HashAt(r) : 0, [&](std::size_t l) -> bool {
       paired[r] = equal(l, r);
+      return paired[r];
+    });
     if (!paired[r])
       return false;
   }

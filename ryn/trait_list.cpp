@@ -5,10 +5,14 @@
 
 #include "ryn/util/compare.h"
 #include "ryn/util/equality.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_type.h"
 
 namespace Ryn::Util {
 namespace {
+
+// Searched by testing each trait, which is cheaper than hashing them.
+constexpr std::size_t ShortRun = 8;
 
 bool KeyLess(const View::Trait* left, const View::Trait* right) {
   if (const auto byName = left->GetName() <=> right->GetName(); std::is_neq(byName))
@@ -39,18 +43,55 @@ TraitSpan TakeRun(TraitSpan& traits) {
   return run;
 }
 
+RunIndex::RunIndex(TraitSpan run) {
+  hashes_.reserve(run.size());
+  entries_.reserve(run.size());
+  for (const View::Trait* trait : run) {
+    entries_.emplace_back(HashOf(trait->GetValue()), hashes_.size());
+    hashes_.push_back(entries_.back().first);
+  }
+  std::ranges::sort(entries_);
+}
+
+std::size_t RunIndex::HashOf(const View::Unit& unit) {
+  // Enough for the units of a run to differ by the values inside them, and cheap enough to compute again at every
+  // level of traits nested in traits.
+  constexpr unsigned Levels = 3;
+  return HashUnit(unit, Levels);
+}
+
+std::span<const RunIndex::Entry> RunIndex::Bucket(std::size_t hash) const {
+  return std::ranges::equal_range(entries_, hash, {}, &Entry::first);
+}
+
 const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
   if (next_ < traits_.size() && IsSameTrait(wanted, *traits_[next_]))
     return traits_[next_++];
 
+  const auto found = [&](std::size_t index) {
+    next_ = index + 1;
+    jumped_ = true;
+    return traits_[index];
+  };
+  const auto is = [&](std::size_t index) { return index != next_ && IsSameTrait(wanted, *traits_[index]); };
+
   std::size_t index = std::ranges::lower_bound(traits_, &wanted, KeyLess) - traits_.begin();
-  for (; index < traits_.size() && !KeyLess(&wanted, traits_[index]); ++index) {
-    if (index != next_ && IsSameTrait(wanted, *traits_[index])) {
-      next_ = index + 1;
-      jumped_ = true;
-      return traits_[index];
-    }
+  const std::size_t end = std::ranges::upper_bound(traits_, &wanted, KeyLess) - traits_.begin();
+  if (end - index <= ShortRun) {
+    for (; index < traits_.size() && !KeyLess(&wanted, traits_[index]); ++index)
+      if (is(index))
+        return found(index);
+    return nullptr;
   }
+
+  if (!run_ || runStart_ != index) {
+    run_.reset();
+    run_.emplace(traits_.subspan(index, end - index));
+    runStart_ = index;
+  }
+  for (const RunIndex::Entry& entry : run_->Bucket(RunIndex::HashOf(wanted.GetValue())))
+    if (is(index + entry.second))
+      return found(index + entry.second);
   return nullptr;
 }
 

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "common/non_copyable.h"
@@ -33,8 +36,28 @@ class TraitList : public Common::NonCopyable {
 // Cuts the leading traits that share a key off a span that is not empty.
 TraitSpan TakeRun(TraitSpan& traits);
 
+// The traits of a run, by a hash of their units that stops a few levels down. Equal units share it, so a look-up only
+// tests the traits of one bucket; units that are alike near their tops share a bucket too.
+class RunIndex {
+ public:
+  using Entry = std::pair<std::size_t, std::size_t>;  // A hash and the place in the run of the trait that has it.
+
+  explicit RunIndex(TraitSpan run);
+
+  static std::size_t HashOf(const View::Unit& unit);
+  std::size_t HashAt(std::size_t place) const { return hashes_[place]; }
+
+  // The entries of the traits whose units have this hash, in their order in the run.
+  std::span<const Entry> Bucket(std::size_t hash) const;
+
+ private:
+  std::vector<std::size_t> hashes_;
+  std::vector<Entry> entries_;
+};
+
 // Looks for one trait after another. It first tries the place after its last find, so two collections that are much
-// alike are matched in linear time, however many of their traits share a key.
+// alike are matched in linear time, however many of their traits share a key. Elsewhere it searches the run of the
+// wanted key, and a long one through a `RunIndex`.
 class TraitFinder {
  public:
   explicit TraitFinder(TraitSpan traits) : traits_(traits) {}
@@ -49,6 +72,10 @@ class TraitFinder {
   TraitSpan traits_;
   std::size_t next_ = 0;
   bool jumped_ = false;
+
+  // Of the last long run that had to be searched, made when it first was.
+  std::optional<RunIndex> run_;
+  std::size_t runStart_ = 0;
 };
 
 }  // namespace Ryn::Util

@@ -215,7 +215,7 @@ TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
 }
 
 // Units that are hard to order: composites that form cycles, on their own and inside other units, and NaNs.
-std::vector<Member> AwkwardTraits(RandomTrees& random) {
+std::vector<Member> AwkwardTraits(RandomTrees& random, std::size_t fewest = 2, std::size_t spread = 9) {
   const auto composite = [&] {
     std::vector<Member> members;
     for (const char* name : {"", "a", "b", "z"})
@@ -226,7 +226,7 @@ std::vector<Member> AwkwardTraits(RandomTrees& random) {
   const double doubles[] = {std::numeric_limits<double>::quiet_NaN(), 1, 2, 3};
   const std::size_t wrapping = random.Below(4);
   std::vector<Member> traits;
-  for (std::size_t count = 2 + random.Below(9); count > 0; --count) {
+  for (std::size_t count = fewest + random.Below(spread); count > 0; --count) {
     Tree value = random.Below(12) == 0 ? Tree(doubles[random.Below(4)]) : composite();
     if (wrapping == 0)
       value = Array(value);
@@ -253,19 +253,21 @@ Tree Owner(const std::vector<Member>& traits) {
   return owner;
 }
 
-TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
+// Holds the rules to units with the same traits added in two orders, with fewer of them, and with others. Tells how
+// often the two orders were stored otherwise and yet equal.
+int HoldForTraitsInAnyOrder(std::uint32_t seeds, std::size_t fewest, std::size_t spread) {
   int equalThoughStoredOtherwise = 0;
-  for (std::uint32_t seed = 0; seed < 600 && !HasFailure(); ++seed) {
+  for (std::uint32_t seed = 0; seed < seeds && !testing::Test::HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees random(seed);
-    std::vector<Member> traits = AwkwardTraits(random);
+    std::vector<Member> traits = AwkwardTraits(random, fewest, spread);
     const Tree first = Owner(traits);
     for (Member& trait : traits)
       std::swap(trait, traits[random.Below(traits.size())]);
     const Tree shuffled = Owner(traits);
     traits.erase(traits.begin(), traits.begin() + std::ssize(traits) / 3);
     const Tree fewer = Owner(traits);
-    const Tree unrelated = Owner(AwkwardTraits(random));
+    const Tree unrelated = Owner(AwkwardTraits(random, fewest, spread));
 
     for (const Tree& other : {shuffled, fewer, unrelated}) {
       ExpectTheRulesHold(first, other);
@@ -274,7 +276,16 @@ TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
     if (first == shuffled && !std::ranges::equal(Node(first).traits, Node(shuffled).traits, Rules::Equal))
       ++equalThoughStoredOtherwise;
   }
-  EXPECT_GT(equalThoughStoredOtherwise, 20) << "the cases no longer reach the cycles";
+  return equalThoughStoredOtherwise;
+}
+
+TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
+  EXPECT_GT(HoldForTraitsInAnyOrder(600, 2, 9), 20) << "the cases no longer reach the cycles";
+}
+
+// Long runs of one name are searched through hashes of their units.
+TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
+  EXPECT_GT(HoldForTraitsInAnyOrder(60, 20, 40), 10) << "the cases no longer reach the cycles";
 }
 
 }  // namespace
