@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "tests/robustness/streams.h"
 #include "tests/support/run_on_thread.h"
@@ -135,6 +136,28 @@ DataErrorCode UseAsElement(const Pair& trees) {
   return Expect(Ask(Data_ArrayIncludesUnit, array, "", trees.two, ""), 0);
 }
 
+// Enough removals for an update to look them up by hash. The deep tree is their object, and then two of them.
+DataErrorCode RemoveElements(const Pair& trees) {
+  const auto removing = [](const Handle& diff) {
+    for (int index = 0; index < 10; ++index)
+      OR_RETURN(Data_AddNilTrait(diff, std::to_string(index).c_str(), "Removed", nullptr));
+    return Data_AddNilTrait(diff, "", "PackedDiff", nullptr);
+  };
+  const Handle shallow = DWords({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  OR_RETURN(removing(shallow));
+  Handle result;
+  OR_RETURN(Data_Merge(trees.one, "", shallow, "", result.Out(), nullptr));
+
+  const Handle object = DWords({1, 2});
+  OR_RETURN(Data_SetUnitArrayValue(object, "", 0, trees.one, "", nullptr));
+  const Handle deep = DWords({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  OR_RETURN(Data_SetUnitArrayValue(deep, "", 3, trees.two, "", nullptr));
+  OR_RETURN(Data_SetUnitArrayValue(deep, "", 7, trees.one, "", nullptr));
+  OR_RETURN(removing(deep));
+  OR_RETURN(Data_Merge(object, "", deep, "", result.Out(), nullptr));
+  return Expect(Ask(Data_CountArrayValues, result, ""), 0);
+}
+
 // No diff of trees that are too deep can be made, but such a tree can claim to be one.
 DataErrorCode MergeAsHandMadeDiff(const Pair& trees) {
   OR_RETURN(Data_AddNilTrait(trees.two, "", "PackedDiff", nullptr));
@@ -156,6 +179,7 @@ const struct {
     {"use as traits", UseAsTraits},
     {"copy traits", CopyTraits},
     {"use as an element", UseAsElement},
+    {"remove elements", RemoveElements, {DATA_ERROR_GENERAL, DATA_ERROR_MERGE_FAILED}},
     {"merge as a hand-made diff", MergeAsHandMadeDiff, {DATA_ERROR_MERGE_FAILED}},  // Last, as it changes the trees.
 };
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 #include <span>
+#include <string>
 #include <tuple>
 
 #include "tests/robustness/failing_malloc.h"
@@ -50,6 +51,14 @@ struct Scene {
       EXPECT_OK(Data_AddStringTrait(bearer, "", LongName, Texts[i], nullptr));
     EXPECT_OK(Data_Diff(tree, "", other, "", diff.Out(), nullptr));
     stream = StreamOf(tree);
+
+    // Enough removals for them to be looked up by hash.
+    EXPECT_OK(Data_AllocArrayUnit(update.Out(), nullptr));
+    for (uint32_t i = 0; i < 10; ++i) {
+      EXPECT_OK(Data_AddStringArrayValues(update, "", &Texts[i % ItemCount], 1, nullptr));
+      EXPECT_OK(Data_AddNilTrait(update, std::to_string(i).c_str(), "Removed", nullptr));
+    }
+    EXPECT_OK(Data_AddNilTrait(update, "", "PackedDiff", nullptr));
   }
 
   ~Scene() {
@@ -73,7 +82,8 @@ struct Scene {
     int size = 0;
     if (blob != nullptr)
       Data_GetBlobContent(blob, &data, &size);
-    return std::tuple(StreamOf(tree), StreamOf(other), StreamOf(diff), StreamOf(out), TakeText(info, length),
+    return std::tuple(StreamOf(tree), StreamOf(other), StreamOf(diff), StreamOf(update), StreamOf(out),
+                      TakeText(info, length),
                       Bytes(data, data + size), number, !text, !texts, !errors, !dwords, !newContext);
   }
 
@@ -84,6 +94,7 @@ struct Scene {
   Handle other = Sample();
   Handle bearer = Record();
   Handle diff;
+  Handle update;
   Bytes stream;
 
   Handle out;
@@ -151,6 +162,7 @@ const Call Calls[] = {
     {CALL(Data_Diff(s.tree, "", s.other, "", s.out.Out(), s.context))},
     {CALL(Data_Merge(s.tree, "", s.diff, "", s.other.Out(), nullptr))},
     {CALL(Data_Merge(s.tree, "", s.other, "", s.out.Out(), nullptr)), DATA_ERROR_MERGE_FAILED},
+    {CALL(Data_Merge(s.tree, ".list", s.update, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.other, "", s.tree, "", s.out.Out(), nullptr))},
     {CALL(Data_InplaceMerge(s.tree, "", s.diff, "", nullptr))},
     {CALL(Data_InplaceConsolidate(s.tree, ".a", s.other, "", nullptr))},
