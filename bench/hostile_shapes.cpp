@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "bench/tree.h"
@@ -77,9 +80,72 @@ constexpr std::array<Shape, 5> Shapes{{
 
 constexpr std::array<std::size_t, 2> Sizes{256 << 10, 1 << 20};
 
+// A hand-made update of the numbers below some count, in an array. Its diff removes every odd number below twice the
+// count, from the greatest down, so half of its removals find nothing. The size is that of the diff.
+struct Update {
+  Bytes object;
+  Bytes diff;
+  int kept;
+};
+
+Update RemovalUpdate(std::size_t size) {
+  using namespace std::string_view_literals;
+  const auto mark = [](StreamWriter& out, const char* marker) { out.Tags("T").String(marker).Tags("U\0E"sv); };
+  const auto removal = [&](StreamWriter& out, std::uint32_t number) {
+    out.Tags("U").DWord(number);
+    mark(out, "Removed");
+    out.Tags("E");
+  };
+  StreamWriter sample;
+  removal(sample, 0);
+  const auto count = static_cast<std::uint32_t>(size / sample.bytes.size());
+
+  StreamWriter object;
+  object.Tags("UA");
+  for (std::uint32_t i = 0; i < count; ++i)
+    object.Tags("U").DWord(i).Tags("E");
+  StreamWriter diff;
+  diff.Tags("UA");
+  mark(diff, "PackedDiff");
+  for (std::uint32_t i = 0; i < count; ++i)
+    removal(diff, 2 * (count - i) - 1);
+  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), static_cast<int>(count - count / 2)};
+}
+
+constexpr std::array<std::size_t, 2> UpdateSizes{128 << 10, 1 << 20};
+
+std::string UpdateName(std::size_t size) { return NameOf("hostile update", "removals", std::to_string(size)); }
+
+void RegisterUpdate() {
+  for (const std::size_t size : UpdateSizes) {
+    const Update update = RemovalUpdate(size);
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(update.object), Load(update.diff));
+    const auto merge = [trees] {
+      return Take<DataUnitHandle>(
+          [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
+    };
+    int kept = 0;
+    Check(Data_CountArrayValues(merge().get(), "", &kept));
+    Require(kept == update.kept, "an update removes the elements that it names");
+    Measure(UpdateName(size), merge);
+  }
+}
+
+void PrintUpdate(const Results& results) {
+  std::puts("\n| update | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
+  std::printf("| many removals |");
+  for (const std::size_t size : UpdateSizes) {
+    const std::optional<double> time = results.Find(UpdateName(size));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+  }
+  PrintCell(results.Ratio(UpdateName(UpdateSizes[1]), UpdateName(UpdateSizes[0])));
+  std::puts("");
+}
+
 }  // namespace
 
 void RegisterHostileShapes() {
+  RegisterUpdate();
   for (const Shape& shape : Shapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
@@ -105,6 +171,7 @@ void PrintHostileShapes(const Results& results) {
     }
     std::puts("");
   }
+  PrintUpdate(results);
 }
 
 }  // namespace Bench
