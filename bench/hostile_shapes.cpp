@@ -142,10 +142,70 @@ void PrintUpdate(const Results& results) {
   std::puts("");
 }
 
+// Traits of one name, each an array of a number and a composite. The numbers order the traits in groups of three,
+// and inside a group the composites form a cycle: {a, z} below {b}, {b} below {a, b}, and {a, b} below {a, z}. So the
+// order in which a group arrives decides the order in which it is stored, and the twins, whose items come in
+// opposite orders, are equal but stored otherwise.
+std::pair<Bytes, Bytes> CyclicTraits(std::size_t size) {
+  using namespace std::string_view_literals;
+  const auto write = [](StreamWriter& out, std::uint32_t i) {
+    const auto property = [&](const char* name) { out.Tags("P").String(name).Tags("U\0E"sv); };
+    out.Tags("T").String("k").Tags("UAU").DWord(i / 3).Tags("EUC");
+    property(i % 3 == 1 ? "b" : "a");
+    if (i % 3 != 1)
+      property(i % 3 == 0 ? "z" : "b");
+    out.Tags("EE");
+  };
+  std::uint32_t count = 0;
+  Bytes forwards = Fill("C", size, [&](StreamWriter& out, std::uint32_t i) {
+    write(out, i);
+    count = i + 1;
+  });
+  StreamWriter backwards;
+  backwards.Tags("UC");
+  for (std::uint32_t i = count; i > 0; --i)
+    write(backwards, i - 1);
+  return {std::move(forwards), std::move(backwards.Tags("E").bytes)};
+}
+
+constexpr std::array<std::size_t, 2> CycleSizes{2 << 20, 16 << 20};
+
+std::string CycleName(std::size_t size) { return NameOf("hostile compare", "cyclic traits", std::to_string(size)); }
+
+Bytes Serialize(const Tree& tree) {
+  const Owned<DataBlob> blob = Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
+  const std::uint8_t* data = nullptr;
+  int length = 0;
+  Check(Data_GetBlobContent(blob.get(), &data, &length));
+  return {data, data + length};
+}
+
+void RegisterCyclicTraits() {
+  for (const std::size_t size : CycleSizes) {
+    const auto [forwards, backwards] = CyclicTraits(size);
+    const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(forwards), Load(backwards));
+    Require(Serialize(twins->first) != Serialize(twins->second), "traits that arrive otherwise are stored otherwise");
+    Require(Compare(twins->first, twins->second) == 0, "and are equal all the same");
+    Measure(CycleName(size), [twins] { return Compare(twins->first, twins->second); });
+  }
+}
+
+void PrintCyclicTraits(const Results& results) {
+  std::puts("\n| equal, stored otherwise | compare 2 MiB | compare 16 MiB | growth |\n|---|---|---|---|");
+  std::printf("| traits of one name, composites in a cycle |");
+  for (const std::size_t size : CycleSizes) {
+    const std::optional<double> time = results.Find(CycleName(size));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+  }
+  PrintCell(results.Ratio(CycleName(CycleSizes[1]), CycleName(CycleSizes[0])));
+  std::puts("");
+}
+
 }  // namespace
 
 void RegisterHostileShapes() {
   RegisterUpdate();
+  RegisterCyclicTraits();
   for (const Shape& shape : Shapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
@@ -172,6 +232,7 @@ void PrintHostileShapes(const Results& results) {
     std::puts("");
   }
   PrintUpdate(results);
+  PrintCyclicTraits(results);
 }
 
 }  // namespace Bench
