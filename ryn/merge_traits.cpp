@@ -1,7 +1,12 @@
 // The merge of traits. Each trait of the diff unit is an entry about the object's traits of the same name: either a
 // record (marked "FullDiff") that names the one trait it is meant for, or a plain entry that applies to them all.
 // An entry that fits no trait is passed over.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "ryn/merge_error.h"
 #include "ryn/util/copy.h"
@@ -11,6 +16,7 @@
 #include "ryn/util/merge.h"
 #include "ryn/util/property_utils.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
 
 namespace Ryn::Util {
@@ -120,12 +126,90 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
   UnitFactory& factory_;
 };
 
+// The entries for one name, in their order, shown to the processor of each trait of the object with that name.
+//
+// The processor could meet them all, but most can't touch a given trait: a record whose previous value differs from
+// the trait's unit does nothing, and an added entry does nothing. Only these can: the records whose previous value
+// shares the trait's hash, up to the first entry that acts on every trait (a plain one, or a malformed record, which
+// fails); and after a plain one, the next entry that it forbids, which fails too. Where there are many entries, the
+// processor meets just those, in their order, so that it comes to the same end, or the same error, with fewer tests.
+class EntriesOfName {
+ public:
+  EntriesOfName(const View::Unit& diff, const Title& name) : name_(name) {
+    ForEachTraitNamed(diff, name, [&](const View::Trait& entry) { entries_.push_back(&entry); });
+    if (entries_.size() > FewEntries)
+      Index();
+  }
+
+  const Title& GetName() const { return name_; }
+
+  // Those that can touch the trait whose unit this is, until the processor is done with it.
+  void Show(const View::Unit& current, DestinationTraitProcessor& processor) const {
+    if (entries_.size() <= FewEntries) {
+      for (const View::Trait* entry : entries_)
+        if (processor.Process(*entry))
+          return;
+      return;
+    }
+    for (const Record& record : std::ranges::equal_range(records_, HashUnit(current, NearLevels), {}, &Record::first))
+      if (processor.Process(*entries_[record.second]))
+        return;
+    if (forAll_ < entries_.size())
+      processor.Process(*entries_[forAll_]);
+    if (forbidden_ < entries_.size())
+      processor.Process(*entries_[forbidden_]);
+  }
+
+ private:
+  using Record = std::pair<std::size_t, std::size_t>;  // The hash of a record's previous value, and its place.
+
+  static constexpr std::size_t FewEntries = 8;
+
+  void Index() {
+    for (std::size_t place = 0; place < entries_.size(); ++place) {
+      const View::Unit& entry = entries_[place]->GetValue();
+      const bool isRecord = HasTrait(entry, Marker::FullDiff);
+      if (!isRecord && HasTrait(entry, Marker::Added))
+        continue;
+
+      if (forAll_ < place) {
+        forbidden_ = place;
+        break;
+      }
+      std::optional<std::size_t> previous;
+      bool adds = false;
+      if (isRecord) {
+        WithValue<Kind::Composite>(entry, [&](const View::CompositeValue& record) {
+          WithProperty(record, Marker::PreviousValue, [&](const View::Property& property) {
+            previous = HashUnit(property.GetValue(), NearLevels);
+            adds = HasTrait(property.GetValue(), Marker::Added);
+          });
+        });
+      }
+      if (!previous)
+        forAll_ = place;
+      else if (!adds)
+        records_.emplace_back(*previous, place);
+    }
+    std::ranges::sort(records_);
+  }
+
+  Title name_;
+  std::vector<const View::Trait*> entries_;
+  std::vector<Record> records_;  // Those before the first entry for all traits, by hash and then by place.
+  std::size_t forAll_ = SIZE_MAX;     // The first entry for every trait: a plain one that adds nothing, or a malformed record.
+  std::size_t forbidden_ = SIZE_MAX;  // The first record, or plain entry that adds nothing, after that one.
+};
+
 }  // namespace
 
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
+  std::optional<EntriesOfName> entries;
   ForEachTrait(object, [&](const View::Trait& trait) {
+    if (!entries || entries->GetName() != trait.GetName())
+      entries.emplace(diff, trait.GetName());
     DestinationTraitProcessor processor(trait.GetValue(), factory);
-    diff.GetTraits().ForEachNamed(trait.GetName(), processor);
+    entries->Show(trait.GetValue(), processor);
     if (UnitPtr merged = processor.TakeResult())
       AddTrait(result, trait.GetName(), std::move(merged), factory);
   });

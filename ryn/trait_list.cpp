@@ -53,12 +53,7 @@ RunIndex::RunIndex(TraitSpan run) {
   std::ranges::sort(entries_);
 }
 
-std::size_t RunIndex::HashOf(const View::Unit& unit) {
-  // Enough for the units of a run to differ by the values inside them, and cheap enough to compute again at every
-  // level of traits nested in traits.
-  constexpr unsigned Levels = 3;
-  return HashUnit(unit, Levels);
-}
+std::size_t RunIndex::HashOf(const View::Unit& unit) { return HashUnit(unit, NearLevels); }
 
 std::span<const RunIndex::Entry> RunIndex::Bucket(std::size_t hash) const {
   return std::ranges::equal_range(entries_, hash, {}, &Entry::first);

@@ -16,6 +16,10 @@ namespace Ryn::Util {
 // Nested units, elements and properties and the units of traits alike, each count one level.
 inline constexpr unsigned AllLevels = std::numeric_limits<unsigned>::max();
 
+// Enough for units that differ by the values inside them to hash apart, and cheap enough to compute again at every
+// level of traits nested in traits.
+inline constexpr unsigned NearLevels = 3;
+
 // Leaves out the unit's own traits, but not those of the units inside it.
 std::size_t HashUnitValue(const View::Unit& unit, unsigned levels = AllLevels);
 

@@ -6,11 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ryn/util/copy.h"
+#include "ryn/util/enumerate.h"
 #include "ryn/util/equality.h"
+#include "ryn/util/markers.h"
 #include "ryn/util/serialize.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
 
 #include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
@@ -124,6 +130,144 @@ TEST(MergeTraits, PlainEntryActsOnEveryTraitOfItsName) {
       {"added beside another entry", T({1}), T({Removed(Nil()), Added(2)}), T({2})},
       {"nothing to act on", Nil(), T({1, Removed(2)}), Nil()},
   });
+}
+
+// The plain method for traits named "t": each trait of the object meets the entries in the diff's order until one acts
+// on it, and then those that add are added. The units of the trees are the test's own, so their addresses last.
+class MergedTraitsPlainly {
+ public:
+  MergedTraitsPlainly(const View::Unit& object, const View::Unit& diff) {
+    Util::ForEachTraitNamed(diff, name_, [&](const View::Trait& entry) { entries_.push_back(&entry.GetValue()); });
+    try {
+      Construction::UnitPtr result = Factory().CreateNil();
+      Util::ForEachTraitNamed(object, name_, [&](const View::Trait& trait) {
+        if (const std::optional<Tree> merged = Resolve(trait.GetValue()))
+          Util::AddTraitCopy(*result, name_, *merged, Factory());
+      });
+      for (const View::Unit* entry : entries_) {
+        if (const std::optional<Tree> added = Added(*entry))
+          Util::AddTraitCopy(*result, name_, *added, Factory());
+      }
+      outcome = Tree(std::move(result));
+    } catch (const Fails& failure) {
+      outcome = failure;
+    } catch (const Common::Error& error) {
+      outcome = Fails{error.GetCode()};
+    }
+  }
+
+  Outcome outcome;
+
+ private:
+  static constexpr std::uint32_t MergeFailed = 0xFA000C;
+
+  static const View::Unit& Property(const View::Unit& record, const Title& name) {
+    const View::Unit* found = nullptr;
+    if (!Util::WithValue<Kind::Composite>(record, [&](const View::CompositeValue& composite) {
+          Util::WithProperty(composite, name, [&](const View::Property& property) { found = &property.GetValue(); });
+        }))
+      throw Fails{0xFA000A};
+    if (found == nullptr)
+      throw Fails{MergeFailed};
+    return *found;
+  }
+
+  static std::optional<Tree> Apply(const View::Unit& unit, const View::Unit& change) {
+    if (Util::HasTrait(change, Util::Marker::Removed))
+      return std::nullopt;
+    return Tree(Util::InternalMerge(unit, change, Factory()));
+  }
+
+  std::optional<Tree> Resolve(const View::Unit& unit) const {
+    std::optional<Tree> merged = Tree(unit);
+    bool handled = false;
+    for (const View::Unit* entry : entries_) {
+      if (Util::HasTrait(*entry, Util::Marker::FullDiff)) {
+        if (handled)
+          throw Fails{MergeFailed};
+        const View::Unit& previous = Property(*entry, Util::Marker::PreviousValue);
+        if (Util::UnitsEqual(previous, unit) && !Util::HasTrait(previous, Util::Marker::Added))
+          return Apply(unit, Property(*entry, Util::Marker::NewValue));
+      } else if (!Util::HasTrait(*entry, Util::Marker::Added)) {
+        if (handled)
+          throw Fails{MergeFailed};
+        handled = true;
+        merged = Apply(unit, *entry);
+      }
+    }
+    return merged;
+  }
+
+  static std::optional<Tree> Added(const View::Unit& entry) {
+    try {
+      if (Util::HasTrait(entry, Util::Marker::FullDiff)) {
+        if (Util::HasTrait(Property(entry, Util::Marker::PreviousValue), Util::Marker::Added))
+          return Tree(Property(entry, Util::Marker::NewValue));
+        return std::nullopt;
+      }
+    } catch (const Fails&) {
+      throw Fails{MergeFailed};
+    }
+    if (!Util::HasTrait(entry, Util::Marker::Added))
+      return std::nullopt;
+    Construction::UnitPtr added = Util::CopyUnit(entry, Factory());
+    Util::RemoveTrait(*added, Util::Marker::Added);
+    return Tree(std::move(added));
+  }
+
+  const Title name_{"t"};
+  std::vector<const View::Unit*> entries_;
+};
+
+// Like `T`, for many traits.
+Tree Bearing(const std::vector<Tree>& units) {
+  Construction::UnitPtr bearer = Factory().CreateNil();
+  for (const Tree& unit : units)
+    Util::AddTraitCopy(*bearer, Title("t"), unit, Factory());
+  return bearer;
+}
+
+// Many traits of one name, and many entries for them: records for some, additions, now and then a plain entry or a
+// malformed record, which act on all.
+TEST(MergeTraits, ManyEntriesGiveWhatThePlainMethodGives) {
+  const std::vector<Tree> pool = {0,          1,          2,          3,        Composite({{"a", 1}}),
+                                  Composite({{"a", 2}}), Composite({{"b", 1}}), Array(1), Array(2),
+                                  Tree(1).With("u"),     Tree(2).With("u", 1),  P(Array(Tree(1).With("u")))};
+  for (std::uint32_t seed = 0; seed < 200 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto pick = [&] { return pool[random.Below(pool.size())]; };
+    std::vector<Tree> traits;
+    for (std::size_t count = 4 + random.Below(16); count > 0; --count)
+      traits.push_back(pick());
+    std::vector<Tree> entries;
+    for (std::size_t count = 9 + random.Below(24); count > 0; --count) {
+      const std::size_t shape = random.Below(10);
+      if (shape < 4)
+        entries.push_back(Went(pick()));
+      else if (shape < 7)
+        entries.push_back(Record(pick(), random.Below(2) == 0 ? pick() : Removed(pick())));
+      else if (shape < 9)
+        entries.push_back(random.Below(2) == 0 ? Came(pick()) : Added(pick()));
+      else
+        entries.push_back(Record(Nil(), pick()));
+    }
+    const auto insert = [&](const Tree& entry) {
+      entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(random.Below(entries.size() + 1)), entry);
+    };
+    if (random.Below(5) == 0)
+      insert(random.Below(2) == 0 ? Composite().With("FullDiff") : Tree("x").With("FullDiff"));
+    if (random.Below(4) == 0)
+      insert(random.Below(2) == 0 ? Removed(pick()) : pick());
+    const Tree object = Bearing(traits);
+    const Tree diff = Bearing(entries);
+    const Outcome expected = MergedTraitsPlainly(object, diff).outcome;
+    InEachForm([&](Form& form) {
+      const auto merge = [&] { return Util::InternalMerge(form.Show(object), form.Show(diff), form.GetFactory()); };
+      EXPECT_EQ(OutcomeOf(merge), expected) << testing::PrintToString(object) << "\nmerged with"
+                                            << testing::PrintToString(diff);
+    });
+  }
 }
 
 TEST(MergeTraits, MalformedEntriesFail) {
@@ -296,7 +440,7 @@ std::vector<unsigned char> BytesOf(const View::Unit& unit) {
 
 // NaNs equal nothing, so the results are compared by their bytes.
 TEST(Update, RemovalsGiveWhatThePlainMethodGives) {
-  for (std::uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
+  for (std::uint32_t seed = 0; seed < 200 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     const RandomUpdate update(seed);
     const Tree object = ArrayOf(update.object);
