@@ -132,13 +132,69 @@ void RegisterUpdate() {
 }
 
 void PrintUpdate(const Results& results) {
-  std::puts("\n| update | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
-  std::printf("| many removals |");
+  std::puts("\n| hand-made diff | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
+  std::printf("| an update with many removals |");
   for (const std::size_t size : UpdateSizes) {
     const std::optional<double> time = results.Find(UpdateName(size));
     PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
   }
   PrintCell(results.Ratio(UpdateName(UpdateSizes[1]), UpdateName(UpdateSizes[0])));
+  std::puts("");
+}
+
+// A unit with many numbers as traits of one name, in ascending order, and a hand-made diff whose records remove each
+// of them. The size is that of the diff.
+struct TraitRemovals {
+  Bytes object;
+  Bytes diff;
+};
+
+TraitRemovals TraitRecords(std::size_t size) {
+  using namespace std::string_view_literals;
+  const auto record = [](StreamWriter& out, std::uint32_t number) {
+    out.Tags("T").String("k").Tags("UCT").String("FullDiff").Tags("U\0E"sv);
+    out.Tags("P").String("NewValue").Tags("U\0T"sv).String("Removed").Tags("U\0EE"sv);
+    out.Tags("P").String("PreviousValue").Tags("U").DWord(number).Tags("EE");
+  };
+  StreamWriter sample;
+  record(sample, 0);
+  const auto count = static_cast<std::uint32_t>(size / sample.bytes.size());
+
+  StreamWriter object;
+  object.Tags("UC");
+  StreamWriter diff;
+  diff.Tags("UCT").String("PackedDiff").Tags("U\0E"sv);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    object.Tags("T").String("k").Tags("U").DWord(i).Tags("E");
+    record(diff, i);
+  }
+  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes)};
+}
+
+std::string TraitMergeName(std::size_t size) { return NameOf("hostile merge", "trait records", std::to_string(size)); }
+
+void RegisterTraitMerge() {
+  for (const std::size_t size : UpdateSizes) {
+    const TraitRemovals removals = TraitRecords(size);
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(removals.object), Load(removals.diff));
+    const auto merge = [trees] {
+      return Take<DataUnitHandle>(
+          [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
+    };
+    int left = -1;
+    Check(Data_CountTraitValues(merge().get(), "", "k", &left));
+    Require(left == 0, "each record removes the trait that it names");
+    Measure(TraitMergeName(size), merge);
+  }
+}
+
+void PrintTraitMerge(const Results& results) {
+  std::printf("| records for many traits of one name |");
+  for (const std::size_t size : UpdateSizes) {
+    const std::optional<double> time = results.Find(TraitMergeName(size));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+  }
+  PrintCell(results.Ratio(TraitMergeName(UpdateSizes[1]), TraitMergeName(UpdateSizes[0])));
   std::puts("");
 }
 
@@ -205,6 +261,7 @@ void PrintCyclicTraits(const Results& results) {
 
 void RegisterHostileShapes() {
   RegisterUpdate();
+  RegisterTraitMerge();
   RegisterCyclicTraits();
   for (const Shape& shape : Shapes) {
     for (const std::size_t size : Sizes) {
@@ -232,6 +289,7 @@ void PrintHostileShapes(const Results& results) {
     std::puts("");
   }
   PrintUpdate(results);
+  PrintTraitMerge(results);
   PrintCyclicTraits(results);
 }
 
