@@ -197,7 +197,8 @@ class EntriesOfName {
   Title name_;
   std::vector<const View::Trait*> entries_;
   std::vector<Record> records_;  // Those before the first entry for all traits, by hash and then by place.
-  std::size_t forAll_ = SIZE_MAX;     // The first entry for every trait: a plain one that adds nothing, or a malformed record.
+  std::size_t forAll_ =
+      SIZE_MAX;  // The first entry for every trait: a plain one that adds nothing, or a malformed record.
   std::size_t forbidden_ = SIZE_MAX;  // The first record, or plain entry that adds nothing, after that one.
 };
 

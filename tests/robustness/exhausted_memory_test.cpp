@@ -83,8 +83,8 @@ struct Scene {
     if (blob != nullptr)
       Data_GetBlobContent(blob, &data, &size);
     return std::tuple(StreamOf(tree), StreamOf(other), StreamOf(diff), StreamOf(update), StreamOf(out),
-                      TakeText(info, length),
-                      Bytes(data, data + size), number, !text, !texts, !errors, !dwords, !newContext);
+                      TakeText(info, length), Bytes(data, data + size), number, !text, !texts, !errors, !dwords,
+                      !newContext);
   }
 
   uint32_t items;  // How many the calls that add several are to add.

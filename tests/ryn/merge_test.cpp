@@ -230,9 +230,18 @@ Tree Bearing(const std::vector<Tree>& units) {
 // Many traits of one name, and many entries for them: records for some, additions, now and then a plain entry or a
 // malformed record, which act on all.
 TEST(MergeTraits, ManyEntriesGiveWhatThePlainMethodGives) {
-  const std::vector<Tree> pool = {0,          1,          2,          3,        Composite({{"a", 1}}),
-                                  Composite({{"a", 2}}), Composite({{"b", 1}}), Array(1), Array(2),
-                                  Tree(1).With("u"),     Tree(2).With("u", 1),  P(Array(Tree(1).With("u")))};
+  const std::vector<Tree> pool = {0,
+                                  1,
+                                  2,
+                                  3,
+                                  Composite({{"a", 1}}),
+                                  Composite({{"a", 2}}),
+                                  Composite({{"b", 1}}),
+                                  Array(1),
+                                  Array(2),
+                                  Tree(1).With("u"),
+                                  Tree(2).With("u", 1),
+                                  P(Array(Tree(1).With("u")))};
   for (std::uint32_t seed = 0; seed < 200 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees random(seed);
@@ -264,8 +273,8 @@ TEST(MergeTraits, ManyEntriesGiveWhatThePlainMethodGives) {
     const Outcome expected = MergedTraitsPlainly(object, diff).outcome;
     InEachForm([&](Form& form) {
       const auto merge = [&] { return Util::InternalMerge(form.Show(object), form.Show(diff), form.GetFactory()); };
-      EXPECT_EQ(OutcomeOf(merge), expected) << testing::PrintToString(object) << "\nmerged with"
-                                            << testing::PrintToString(diff);
+      EXPECT_EQ(OutcomeOf(merge), expected)
+          << testing::PrintToString(object) << "\nmerged with" << testing::PrintToString(diff);
     });
   }
 }
@@ -416,8 +425,17 @@ struct RandomUpdate {
   // Often one of a few units that are hard to tell apart, so that elements repeat and some removals match.
   Tree Pick() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<Tree> awkward = {0.0, -0.0, nan, Array(-0.0), Array(0.0, nan), P(0.0), P(-0.0).With("t"),
-                                       Tree(-0.0).With("t"), Array(P(1).With("t")), Array(P(1)), Array()};
+    const std::vector<Tree> awkward = {0.0,
+                                       -0.0,
+                                       nan,
+                                       Array(-0.0),
+                                       Array(0.0, nan),
+                                       P(0.0),
+                                       P(-0.0).With("t"),
+                                       Tree(-0.0).With("t"),
+                                       Array(P(1).With("t")),
+                                       Array(P(1)),
+                                       Array()};
     if (random.Below(2) == 0)
       return awkward[random.Below(awkward.size())];
     if (random.Below(2) == 0 && !object.empty())
@@ -447,8 +465,8 @@ TEST(Update, RemovalsGiveWhatThePlainMethodGives) {
     const Tree diff = ArrayOf(update.diff);
     InEachForm([&](Form& form) {
       const Tree merged = Util::InternalMerge(form.Show(object), form.Show(diff), form.GetFactory());
-      EXPECT_EQ(BytesOf(merged), BytesOf(ArrayOf(update.expected))) << testing::PrintToString(object) << "\nupdated by"
-                                                                      << testing::PrintToString(diff);
+      EXPECT_EQ(BytesOf(merged), BytesOf(ArrayOf(update.expected)))
+          << testing::PrintToString(object) << "\nupdated by" << testing::PrintToString(diff);
     });
   }
 }
