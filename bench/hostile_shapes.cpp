@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "bench/tree.h"
@@ -20,8 +22,9 @@ std::string NameFor(std::uint32_t number) {
   return name;
 }
 
-std::uint32_t Descending(std::uint32_t i) { return 1'000'000 - i; }
-std::uint32_t Scattered(std::uint32_t i) { return i * 7919 % 1'000'003; }
+// Both give distinct numbers below 26^5 for the first 11 million.
+std::uint32_t Descending(std::uint32_t i) { return 11'000'000 - i; }
+std::uint32_t Scattered(std::uint32_t i) { return static_cast<std::uint32_t>(std::uint64_t{i} * 7919 % 11'000'027); }
 
 // A root of the given kind, filled with items until the stream has the given size.
 template <class WriteItem>
@@ -39,15 +42,21 @@ Bytes Properties(std::size_t size) {
               [](StreamWriter& out, std::uint32_t i) { out.Tags("P").String(NameFor(Order(i))).Tags("UCE"); });
 }
 
+Bytes TraitsOfScatteredNames(std::size_t size) {
+  return Fill("C", size,
+              [](StreamWriter& out, std::uint32_t i) { out.Tags("T").String(NameFor(Scattered(i))).Tags("UCE"); });
+}
+
+template <std::uint32_t (*Order)(std::uint32_t)>
 Bytes NumberTraits(std::size_t size) {
   return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
-    out.Tags("T").String("k").Tags("U").DWord(Descending(i)).Tags("E");
+    out.Tags("T").String("k").Tags("U").DWord(Order(i)).Tags("E");
   });
 }
 
 Bytes CompositeTraits(std::size_t size) {
   return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
-    out.Tags("T").String("k").Tags("UCP").String("v").Tags("U").DWord(Descending(i)).Tags("EE");
+    out.Tags("T").String("k").Tags("UCP").String("v").Tags("U").DWord(Scattered(i)).Tags("EE");
   });
 }
 
@@ -62,25 +71,53 @@ Bytes ErrorParameters(std::size_t size) {
   return std::move(StreamWriter().Tags("U").Error(flat.Tags("\0"sv).bytes).Tags("E").bytes);
 }
 
+// Every other name, the ones that the other half falls between.
+template <std::uint32_t Parity>
+Bytes HalfOfTheNames(std::size_t size) {
+  return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
+    out.Tags("P").String(NameFor(2 * i + Parity)).Tags("U").DWord(i).Tags("E");
+  });
+}
+
 struct Shape {
   const char* name;
   Bytes (*make)(std::size_t size);
 };
 
-constexpr std::array<Shape, 5> Shapes{{
+constexpr std::array<Shape, 7> LoadShapes{{
     {"properties in descending order", Properties<Descending>},
     {"properties in scattered order", Properties<Scattered>},
-    {"traits of one name, numbers", NumberTraits},
-    {"traits of one name, composites", CompositeTraits},
+    {"traits of scattered names", TraitsOfScatteredNames},
+    {"traits of one name, numbers in descending order", NumberTraits<Descending>},
+    {"traits of one name, numbers in scattered order", NumberTraits<Scattered>},
+    {"traits of one name, composites in scattered order", CompositeTraits},
     {"one error with many parameters", ErrorParameters},
 }};
 
-constexpr std::array<std::size_t, 2> Sizes{256 << 10, 1 << 20};
+constexpr std::array<std::size_t, 2> Sizes{2 << 20, 16 << 20};
+
+// The consolidation of a tree with another that brings as many new names, each between two of the tree's.
+const char* const Consolidation = "a tree and as many new names between its own";
+
+Tree Consolidate(const Tree& base, const Tree& source) {
+  return Take<DataUnitHandle>([&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
+}
+
+void PrintTimes(const Results& results, const char* operation, const char* shape) {
+  std::optional<double> first;
+  for (const std::size_t size : Sizes) {
+    const std::optional<double> time = results.Find(NameOf(operation, shape, std::to_string(size)));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+    first = first ? first : time;
+    if (size == Sizes.back())
+      PrintCell(first && time ? std::optional(*time / *first) : std::nullopt);
+  }
+}
 
 }  // namespace
 
 void RegisterHostileShapes() {
-  for (const Shape& shape : Shapes) {
+  for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
       const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(bytes), Load(bytes));
@@ -90,21 +127,31 @@ void RegisterHostileShapes() {
               [twins] { return Compare(twins->first, twins->second); });
     }
   }
+  for (const std::size_t size : Sizes) {
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(HalfOfTheNames<0>(size / 2)),
+                                                               Load(HalfOfTheNames<1>(size / 2)));
+    const Tree whole = Consolidate(trees->first, trees->second);
+    const Tree back = Consolidate(trees->second, trees->first);
+    Require(Compare(whole, back) == 0, "either half consolidated with the other gives the whole");
+    Measure(NameOf("hostile consolidate", Consolidation, std::to_string(size)),
+            [trees] { return Consolidate(trees->first, trees->second); });
+  }
 }
 
 void PrintHostileShapes(const Results& results) {
-  std::puts("\nHostile shapes, milliseconds\n");
-  std::puts("| shape | load 256 KiB | load 1 MiB | compare 256 KiB | compare 1 MiB |\n|---|---|---|---|---|");
-  for (const Shape& shape : Shapes) {
+  std::puts("\nHostile shapes, milliseconds, and the growth from the smaller size to the larger\n");
+  std::puts("| shape | load 2 MiB | load 16 MiB | growth | compare 2 MiB | compare 16 MiB | growth |");
+  std::puts("|---|---|---|---|---|---|---|");
+  for (const Shape& shape : LoadShapes) {
     std::printf("| %s |", shape.name);
-    for (const char* operation : {"hostile load", "hostile compare"}) {
-      for (const std::size_t size : Sizes) {
-        const std::optional<double> time = results.Find(NameOf(operation, shape.name, std::to_string(size)));
-        PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-      }
-    }
+    PrintTimes(results, "hostile load", shape.name);
+    PrintTimes(results, "hostile compare", shape.name);
     std::puts("");
   }
+  std::puts("\n| shape | consolidate 2 MiB | consolidate 16 MiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", Consolidation);
+  PrintTimes(results, "hostile consolidate", Consolidation);
+  std::puts("");
 }
 
 }  // namespace Bench

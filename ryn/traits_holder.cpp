@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -56,8 +57,7 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
   return first;
 }
 
-// Among units of the kinds up to strings, with no traits of their own and no NaN, the order has no cycles, and
-// adding traits one by one comes to the same as sorting them.
+// Among units of the kinds up to strings, with no traits of their own and no NaN, the order has no cycles.
 bool IsOrderedTotally(const View::Trait& trait) {
   const View::Unit& unit = trait.GetValue();
   bool total = false;
@@ -69,6 +69,23 @@ bool IsOrderedTotally(const View::Trait& trait) {
       total = IndexOfKind<K> <= ValueTypeIndex::String;
   });
   return total && !Util::HasAnyTrait(unit);
+}
+
+// Whether adding the traits one by one comes to the same as sorting them all. Units are only ever compared with those
+// of traits of the same name, so a name that stands once is never the cause of a cycle.
+bool IsOrderedTotally(TraitSpan present, const std::vector<Construction::TraitPtr>& added) {
+  std::vector<const View::Trait*> all(present.begin(), present.end());
+  for (const Construction::TraitPtr& trait : added)
+    all.push_back(trait.get());
+  std::ranges::sort(all, {}, &View::Trait::GetName);
+  for (std::size_t first = 0, last = 0; first < all.size(); first = last) {
+    while (last < all.size() && all[last]->GetName() == all[first]->GetName())
+      ++last;
+    const auto run = std::span(all).subspan(first, last - first);
+    if (run.size() > 1 && !std::ranges::all_of(run, [](const View::Trait* trait) { return IsOrderedTotally(*trait); }))
+      return false;
+  }
+  return true;
 }
 
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
@@ -256,9 +273,7 @@ void TraitsHolder::AddAll(std::vector<Construction::TraitPtr>& traits) {
   }
 
   const TraitSpan present = GetItems();
-  const bool total = std::ranges::all_of(present, [](const View::Trait* trait) { return IsOrderedTotally(*trait); }) &&
-                     std::ranges::all_of(traits, [](const auto& trait) { return IsOrderedTotally(*trait); });
-  const Outcome outcome = total ? SortIn(present, traits) : PlaceIn(present, traits);
+  const Outcome outcome = IsOrderedTotally(present, traits) ? SortIn(present, traits) : PlaceIn(present, traits);
   traits_.Refill(outcome.list.size(),
                  [&](const View::Trait** out) noexcept { std::ranges::copy(outcome.list, out); });
   for (std::size_t index = 0; index < traits.size(); ++index)
