@@ -150,17 +150,18 @@ Construction::Property* UnitAccumulator::FindProperty(AccumulatorFrame& frame, c
   return Util::FindProperty(*frame.unit, name);
 }
 
-// A property of our own composite goes straight into it where that costs no shift: at the end, or in place of one of
-// its name. Any other waits until the composite ends.
+// A property of our own composite goes straight into it where that costs no shift: at either end, or in place of one
+// of its name. Any other waits until the composite ends.
 void UnitAccumulator::AttachProperty(AccumulatorFrame& parent, const Title& name, UnitPtr unit) {
   auto* composite = OwnValueOf<CompositeValueHolder>(*parent.unit);
   if (composite == nullptr)
     return AddProperty(*parent.unit, name, std::move(unit), factory_);
 
   Construction::PropertyPtr property = factory_.CreateProperty(name, std::move(unit));
-  const bool inOrder = !parent.pending || parent.pending->properties.empty();
-  if (!property || (inOrder && (composite->GetItems().empty() || composite->GetItems().back()->GetName() < name ||
-                                composite->FindItem(name) != nullptr)))
+  const CompositeValueHolder::Items present = composite->GetItems();
+  const bool nothingWaits = !parent.pending || parent.pending->properties.empty();
+  if (!property || (nothingWaits && (present.empty() || present.back()->GetName() < name ||
+                                     present.front()->GetName() > name || composite->FindItem(name) != nullptr)))
     return composite->Set(std::move(property));
 
   if (!parent.pending)
