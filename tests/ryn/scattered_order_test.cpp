@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "ryn/util/accumulator.h"
 #include "ryn/util/array_utils.h"
+#include "ryn/util/copy.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/hierarchy_walk.h"
 #include "ryn/util/property_utils.h"
@@ -98,6 +100,8 @@ class Recorder final : public Util::UnitWalker {
 // stream should give with the plain `Set` and `Add` of each item as it comes.
 class Scrambler {
  public:
+  // Without a seed, the items keep their order.
+  explicit Scrambler(Construction::UnitFactory& factory) : factory_(factory) {}
   Scrambler(std::uint32_t seed, Construction::UnitFactory& factory) : engine_(seed), factory_(factory) {}
 
   Construction::UnitPtr Play(const Record& record, Util::UnitWalker& stream) {
@@ -117,7 +121,8 @@ class Scrambler {
       items.emplace_back(Slot::Property, i);
     for (std::size_t i = 0; i < record.traits.size(); ++i)
       items.emplace_back(Slot::Trait, i);
-    std::shuffle(items.begin(), items.end(), engine_);
+    if (engine_)
+      std::shuffle(items.begin(), items.end(), *engine_);
     std::size_t nextElement = 0;
     for (auto& [slot, index] : items)
       index = slot == Slot::Element ? nextElement++ : index;
@@ -140,7 +145,7 @@ class Scrambler {
   }
 
  private:
-  std::mt19937 engine_;
+  std::optional<std::mt19937> engine_;
   Construction::UnitFactory& factory_;
 };
 
@@ -150,6 +155,13 @@ struct ByteSink final : Util::BinaryDataConsumer {
   }
   Bytes bytes;
 };
+
+Record RecordOf(const View::Unit& unit) {
+  Recorder recorder;
+  Util::WalkValueFirstGuide guide;
+  Util::WalkUnitHierarchy(unit, guide, recorder);
+  return std::move(recorder.GetRoot());
+}
 
 Bytes Write(const View::Unit& unit) {
   Bytes bytes;
@@ -175,24 +187,25 @@ class ScatteredOrder : public testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(Factories, ScatteredOrder, testing::Bool(),
                          [](const auto& info) { return info.param ? "Vocabulary" : "InMemory"; });
 
-TEST_P(ScatteredOrder, LoadsAsAddingEachItemInTurn) {
+TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
   for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     const bool withNaN = seed % 3 == 0;
     RandomTrees random(seed, WideTrees(withNaN));
     const Tree tree = random.Next();
 
-    Recorder recorder;
-    Util::WalkValueFirstGuide guide;
-    Util::WalkUnitHierarchy(*tree, guide, recorder);
     ByteSink scrambled;
     Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
-    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(recorder.GetRoot(), stream);
+    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(*tree), stream);
 
     const Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Write(*loaded), Write(*expected));
     // The items in order give an equal tree, though where the order of units has cycles it may store them otherwise.
+    // A copy adds the traits of each unit in their order.
+    ByteSink ignored;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> unused(ignored);
+    EXPECT_EQ(Write(*Util::CopyUnit(*loaded, *factory_)), Write(*Scrambler(*factory_).Play(RecordOf(*loaded), unused)));
     if (!withNaN) {
       EXPECT_TRUE(Util::UnitsEqual(*loaded, *Util::DeserializeUnit(Write(*tree), *factory_)));
     }
