@@ -23,8 +23,9 @@ std::string NameFor(std::uint32_t number) {
   return name;
 }
 
-std::uint32_t Descending(std::uint32_t i) { return 1'000'000 - i; }
-std::uint32_t Scattered(std::uint32_t i) { return i * 7919 % 1'000'003; }
+// Both give distinct numbers below 26^5 for the first 11 million.
+std::uint32_t Descending(std::uint32_t i) { return 11'000'000 - i; }
+std::uint32_t Scattered(std::uint32_t i) { return static_cast<std::uint32_t>(std::uint64_t{i} * 7919 % 11'000'027); }
 
 // A root of the given kind, filled with items until the stream has the given size.
 template <class WriteItem>
@@ -42,15 +43,21 @@ Bytes Properties(std::size_t size) {
               [](StreamWriter& out, std::uint32_t i) { out.Tags("P").String(NameFor(Order(i))).Tags("UCE"); });
 }
 
+Bytes TraitsOfScatteredNames(std::size_t size) {
+  return Fill("C", size,
+              [](StreamWriter& out, std::uint32_t i) { out.Tags("T").String(NameFor(Scattered(i))).Tags("UCE"); });
+}
+
+template <std::uint32_t (*Order)(std::uint32_t)>
 Bytes NumberTraits(std::size_t size) {
   return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
-    out.Tags("T").String("k").Tags("U").DWord(Descending(i)).Tags("E");
+    out.Tags("T").String("k").Tags("U").DWord(Order(i)).Tags("E");
   });
 }
 
 Bytes CompositeTraits(std::size_t size) {
   return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
-    out.Tags("T").String("k").Tags("UCP").String("v").Tags("U").DWord(Descending(i)).Tags("EE");
+    out.Tags("T").String("k").Tags("UCP").String("v").Tags("U").DWord(Scattered(i)).Tags("EE");
   });
 }
 
@@ -65,20 +72,49 @@ Bytes ErrorParameters(std::size_t size) {
   return std::move(StreamWriter().Tags("U").Error(flat.Tags("\0"sv).bytes).Tags("E").bytes);
 }
 
+// Every other name, the ones that the other half falls between.
+template <std::uint32_t Parity>
+Bytes HalfOfTheNames(std::size_t size) {
+  return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
+    out.Tags("P").String(NameFor(2 * i + Parity)).Tags("U").DWord(i).Tags("E");
+  });
+}
+
 struct Shape {
   const char* name;
   Bytes (*make)(std::size_t size);
 };
 
-constexpr std::array<Shape, 5> Shapes{{
+constexpr std::array<Shape, 7> LoadShapes{{
     {"properties in descending order", Properties<Descending>},
     {"properties in scattered order", Properties<Scattered>},
-    {"traits of one name, numbers", NumberTraits},
-    {"traits of one name, composites", CompositeTraits},
+    {"traits of scattered names", TraitsOfScatteredNames},
+    {"traits of one name, numbers in descending order", NumberTraits<Descending>},
+    {"traits of one name, numbers in scattered order", NumberTraits<Scattered>},
+    {"traits of one name, composites in scattered order", CompositeTraits},
     {"one error with many parameters", ErrorParameters},
 }};
 
-constexpr std::array<std::size_t, 2> Sizes{256 << 10, 1 << 20};
+constexpr std::array<std::size_t, 2> Sizes{2 << 20, 16 << 20};
+
+// The consolidation of a tree with another that brings as many new names, each between two of the tree's.
+const char* const Consolidation = "a tree and as many new names between its own";
+
+Tree Consolidate(const Tree& base, const Tree& source) {
+  return Take<DataUnitHandle>(
+      [&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
+}
+
+void PrintTimes(const Results& results, const char* operation, const char* shape) {
+  std::optional<double> first;
+  for (const std::size_t size : Sizes) {
+    const std::optional<double> time = results.Find(NameOf(operation, shape, std::to_string(size)));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+    first = first ? first : time;
+    if (size == Sizes.back())
+      PrintCell(first && time ? std::optional(*time / *first) : std::nullopt);
+  }
+}
 
 // A hand-made update of the numbers below some count, in an array. Its diff removes every odd number below twice the
 // count, from the greatest down, so half of its removals find nothing. The size is that of the diff.
@@ -224,9 +260,7 @@ std::pair<Bytes, Bytes> CyclicTraits(std::size_t size) {
   return {std::move(forwards), std::move(backwards.Tags("E").bytes)};
 }
 
-constexpr std::array<std::size_t, 2> CycleSizes{2 << 20, 16 << 20};
-
-std::string CycleName(std::size_t size) { return NameOf("hostile compare", "cyclic traits", std::to_string(size)); }
+constexpr const char* CyclicTraitsName = "cyclic traits";
 
 Bytes Serialize(const Tree& tree) {
   const Owned<DataBlob> blob = Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
@@ -237,23 +271,20 @@ Bytes Serialize(const Tree& tree) {
 }
 
 void RegisterCyclicTraits() {
-  for (const std::size_t size : CycleSizes) {
+  for (const std::size_t size : Sizes) {
     const auto [forwards, backwards] = CyclicTraits(size);
     const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(forwards), Load(backwards));
     Require(Serialize(twins->first) != Serialize(twins->second), "traits that arrive otherwise are stored otherwise");
     Require(Compare(twins->first, twins->second) == 0, "and are equal all the same");
-    Measure(CycleName(size), [twins] { return Compare(twins->first, twins->second); });
+    Measure(NameOf("hostile compare", CyclicTraitsName, std::to_string(size)),
+            [twins] { return Compare(twins->first, twins->second); });
   }
 }
 
 void PrintCyclicTraits(const Results& results) {
   std::puts("\n| equal, stored otherwise | compare 2 MiB | compare 16 MiB | growth |\n|---|---|---|---|");
   std::printf("| traits of one name, composites in a cycle |");
-  for (const std::size_t size : CycleSizes) {
-    const std::optional<double> time = results.Find(CycleName(size));
-    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-  }
-  PrintCell(results.Ratio(CycleName(CycleSizes[1]), CycleName(CycleSizes[0])));
+  PrintTimes(results, "hostile compare", CyclicTraitsName);
   std::puts("");
 }
 
@@ -263,7 +294,7 @@ void RegisterHostileShapes() {
   RegisterUpdate();
   RegisterTraitMerge();
   RegisterCyclicTraits();
-  for (const Shape& shape : Shapes) {
+  for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
       const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(bytes), Load(bytes));
@@ -273,21 +304,31 @@ void RegisterHostileShapes() {
               [twins] { return Compare(twins->first, twins->second); });
     }
   }
+  for (const std::size_t size : Sizes) {
+    const auto trees =
+        std::make_shared<std::pair<Tree, Tree>>(Load(HalfOfTheNames<0>(size / 2)), Load(HalfOfTheNames<1>(size / 2)));
+    const Tree whole = Consolidate(trees->first, trees->second);
+    const Tree back = Consolidate(trees->second, trees->first);
+    Require(Compare(whole, back) == 0, "either half consolidated with the other gives the whole");
+    Measure(NameOf("hostile consolidate", Consolidation, std::to_string(size)),
+            [trees] { return Consolidate(trees->first, trees->second); });
+  }
 }
 
 void PrintHostileShapes(const Results& results) {
-  std::puts("\nHostile shapes, milliseconds\n");
-  std::puts("| shape | load 256 KiB | load 1 MiB | compare 256 KiB | compare 1 MiB |\n|---|---|---|---|---|");
-  for (const Shape& shape : Shapes) {
+  std::puts("\nHostile shapes, milliseconds, and the growth from the smaller size to the larger\n");
+  std::puts("| shape | load 2 MiB | load 16 MiB | growth | compare 2 MiB | compare 16 MiB | growth |");
+  std::puts("|---|---|---|---|---|---|---|");
+  for (const Shape& shape : LoadShapes) {
     std::printf("| %s |", shape.name);
-    for (const char* operation : {"hostile load", "hostile compare"}) {
-      for (const std::size_t size : Sizes) {
-        const std::optional<double> time = results.Find(NameOf(operation, shape.name, std::to_string(size)));
-        PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-      }
-    }
+    PrintTimes(results, "hostile load", shape.name);
+    PrintTimes(results, "hostile compare", shape.name);
     std::puts("");
   }
+  std::puts("\n| shape | consolidate 2 MiB | consolidate 16 MiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", Consolidation);
+  PrintTimes(results, "hostile consolidate", Consolidation);
+  std::puts("");
   PrintUpdate(results);
   PrintTraitMerge(results);
   PrintCyclicTraits(results);

@@ -1,4 +1,5 @@
-// Blobs shaped to make loading and comparing slow, at two sizes. Linear cost shows as a growth of about 4.
+// Blobs shaped to make loading, comparing and consolidating slow, at two sizes eight times apart. Linear cost shows as
+// a growth of about 8, and n log n as a little more.
 #pragma once
 
 #include "bench/results.h"

@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
+#include "ryn/own_holders.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
 #include "ryn/util/property_utils.h"
@@ -63,7 +64,8 @@ void UnitAccumulator::BeginArray() {
 }
 
 void UnitAccumulator::BeginProperty(const Title& name) {
-  if (Construction::Property* existing = FindProperty(RequireTopUnit(), name))
+  RequireTopUnit();
+  if (Construction::Property* existing = FindProperty(frames_.back(), name))
     frames_.emplace_back(State::ExistingProperty, name).unit = &existing->GetValue();
   else
     frames_.emplace_back(State::NewProperty, name);
@@ -77,19 +79,21 @@ void UnitAccumulator::BeginTrait(const Title& name) {
 void UnitAccumulator::End() {
   AccumulatorFrame& top = frames_.back();
   if (frames_.size() == 1) {
+    PlacePending(top);
     result_ = std::move(top.owned);
     top = AccumulatorFrame(State::Root);
     return;
   }
 
   RequireTopUnit();
-  Construction::Unit& parent = *frames_[frames_.size() - 2].unit;  // No frame is pushed onto one without a unit.
+  PlacePending(top);
+  AccumulatorFrame& parent = frames_[frames_.size() - 2];  // No frame is pushed onto one without a unit.
   if (top.state == State::NewProperty)
-    AddProperty(parent, top.name, std::move(top.owned), factory_);
+    AttachProperty(parent, top.name, std::move(top.owned));
   else if (top.state == State::NewElement)
-    AppendArrayElement(parent, std::move(top.owned));
+    AppendArrayElement(*parent.unit, std::move(top.owned));
   else if (top.state == State::NewTrait)
-    AddTrait(parent, top.name, std::move(top.owned), factory_);
+    AttachTrait(parent, top.name, std::move(top.owned));
   frames_.pop_back();
 }
 
@@ -114,6 +118,7 @@ void UnitAccumulator::ReplaceNil(UnitPtr incoming) {
   AccumulatorFrame& top = frames_.back();
   if (top.state != State::Root)
     top.state = State::NewProperty;
+  top.pending.reset();
   top.Own(std::move(incoming));
 }
 
@@ -134,6 +139,57 @@ void UnitAccumulator::AddToExisting(UnitPtr incoming) {
 void UnitAccumulator::AssignInto(Construction::Unit& target, const View::Unit& incoming) {
   if (!IsContainer(target))
     AssignUnit(target, incoming, factory_);
+}
+
+Construction::Property* UnitAccumulator::FindProperty(AccumulatorFrame& frame, const Title& name) {
+  if (frame.pending) {
+    const auto found = frame.pending->latestByName.find(name.GetText());
+    if (found != frame.pending->latestByName.end())
+      return found->second;
+  }
+  return Util::FindProperty(*frame.unit, name);
+}
+
+// A property of our own composite goes straight into it where that costs no shift: at either end, or in place of one
+// of its name. Any other waits until the composite ends.
+void UnitAccumulator::AttachProperty(AccumulatorFrame& parent, const Title& name, UnitPtr unit) {
+  auto* composite = OwnValueOf<CompositeValueHolder>(*parent.unit);
+  if (composite == nullptr)
+    return AddProperty(*parent.unit, name, std::move(unit), factory_);
+
+  Construction::PropertyPtr property = factory_.CreateProperty(name, std::move(unit));
+  const CompositeValueHolder::Items present = composite->GetItems();
+  const bool nothingWaits = !parent.pending || parent.pending->properties.empty();
+  if (!property || (nothingWaits && (present.empty() || present.back()->GetName() < name ||
+                                     present.front()->GetName() > name || composite->FindItem(name) != nullptr)))
+    return composite->Set(std::move(property));
+
+  if (!parent.pending)
+    parent.pending = std::make_unique<PendingItems>();
+  PendingItems& pending = *parent.pending;
+  pending.properties.push_back(std::move(property));
+  pending.latestByName.insert_or_assign(pending.properties.back()->GetName().GetText(),
+                                        pending.properties.back().get());
+}
+
+void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, UnitPtr unit) {
+  Construction::Traits& traits = parent.unit->GetTraits();
+  Construction::TraitPtr trait = factory_.CreateTrait(name, std::move(unit));
+  if (AsOwn<TraitsHolder>(traits) == nullptr || !trait)
+    return traits.Add(std::move(trait));
+  if (!parent.pending)
+    parent.pending = std::make_unique<PendingItems>();
+  parent.pending->traits.push_back(std::move(trait));
+}
+
+void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
+  if (!frame.pending)
+    return;
+  if (!frame.pending->properties.empty())
+    OwnValueOf<CompositeValueHolder>(*frame.unit)->SetAll(frame.pending->properties);
+  if (!frame.pending->traits.empty())
+    AsOwn<TraitsHolder>(frame.unit->GetTraits())->AddAll(frame.pending->traits);
+  frame.pending.reset();
 }
 
 Construction::Unit& UnitAccumulator::RequireTopUnit() {

@@ -1,5 +1,6 @@
 #include "ryn/composite_value_holder.h"
 
+#include <algorithm>
 #include <compare>
 #include <memory>
 #include <utility>
@@ -90,6 +91,53 @@ void CompositeValueHolder::Set(Construction::PropertyPtr property) {
     properties_.Replace(place.index, std::move(property));
   else
     properties_.Insert(place.index, std::move(property));
+}
+
+void CompositeValueHolder::SetAll(std::vector<Construction::PropertyPtr>& properties) {
+  if (properties.empty())
+    return;
+
+  // Stable, so that of the properties of one name the last comes last.
+  std::vector<Construction::Property*> incoming;
+  incoming.reserve(properties.size());
+  for (const Construction::PropertyPtr& property : properties)
+    incoming.push_back(property.get());
+  const auto byName = [](const Construction::Property* left, const Construction::Property* right) {
+    return left->GetName() < right->GetName();
+  };
+  std::ranges::stable_sort(incoming, byName);
+  const auto isShadowed = [&](std::size_t index) {
+    return index + 1 < incoming.size() && incoming[index]->GetName() == incoming[index + 1]->GetName();
+  };
+
+  const Items present = GetItems();
+  std::size_t size = present.size();
+  for (std::size_t i = 0; i < incoming.size(); ++i)
+    size += isShadowed(i) || FindItem(incoming[i]->GetName()) != nullptr ? 0 : 1;
+
+  // What the new list leaves out is deleted once it stands.
+  std::vector<Construction::Property*> dropped;
+  dropped.reserve(incoming.size());
+  properties_.Refill(size, [&](Construction::Property** out) noexcept {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      if (isShadowed(i)) {
+        dropped.push_back(incoming[i]);
+        continue;
+      }
+      while (next < present.size() && present[next]->GetName() < incoming[i]->GetName())
+        *out++ = present[next++];
+      if (next < present.size() && present[next]->GetName() == incoming[i]->GetName())
+        dropped.push_back(present[next++]);
+      *out++ = incoming[i];
+    }
+    std::ranges::copy(present.subspan(next), out);
+  });
+  for (Construction::PropertyPtr& property : properties)
+    static_cast<void>(property.release());
+  properties.clear();
+  for (Construction::Property* property : dropped)
+    delete property;
 }
 
 void CompositeValueHolder::Remove(const Title& name) {

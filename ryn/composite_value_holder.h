@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
@@ -33,6 +34,11 @@ class CompositeValueHolder final : public Construction::CompositeValue {
 
   void Set(Construction::PropertyPtr property) override;
   void Remove(const Title& name) override;
+
+  // Sets the properties as `Set` would one after the other, a later one replacing an earlier one of its name, but
+  // sorts them once instead of shifting the list for each. None may be null. Leaves `properties` empty, except when
+  // it throws, which changes nothing.
+  void SetAll(std::vector<Construction::PropertyPtr>& properties);
 
   // For those who reach the holder through own_holders.h.
   Items GetItems() const { return properties_.GetItems(); }

@@ -1,6 +1,7 @@
 // The packed diff, and the diff of traits.
 #include "ryn/util/diff.h"
 
+#include <optional>
 #include <utility>
 
 #include "ryn/own_holders.h"
@@ -47,7 +48,11 @@ class DiffTraitsWalker final : public UnitTraitsWalker {
     return false;
   }
 
-  UnitPtr TakeResult() { return std::move(diff_); }
+  UnitPtr TakeResult() {
+    if (records_)
+      records_->Finish();
+    return std::move(diff_);
+  }
 
  private:
   UnitPtr MarkedNil(const Title& marker) { return Marked(factory_.CreateNil(), marker, factory_); }
@@ -57,11 +62,14 @@ class DiffTraitsWalker final : public UnitTraitsWalker {
   void AddRecord(const Title& name, UnitPtr record) {
     if (!diff_)
       diff_ = Marked(factory_.CreateComposite(), Marker::TraitsOnlyDiff, factory_);
-    AddTrait(*diff_, name, std::move(record), factory_);
+    if (!records_)
+      records_.emplace(*diff_, factory_);
+    records_->Add(name, std::move(record));
   }
 
   UnitFactory& factory_;
   UnitPtr diff_;
+  std::optional<TraitAdder> records_;  // Of `diff_`, once it has one.
 };
 
 }  // namespace

@@ -67,6 +67,15 @@ class OwnedList {
     delete std::exchange(block_->Begin()[index], item.release());
   }
 
+  // Puts `size` items in place of the present ones, in one new block that `fill` writes in order. `fill` must not
+  // throw. The list keeps no item that `fill` leaves out: the caller owns those, and every item it writes.
+  template <class Fill>
+  void Refill(std::size_t size, Fill fill) {
+    Block* block = NewBlock(0, size, 0);
+    fill(block->Begin());
+    ::operator delete(std::exchange(block_, block));
+  }
+
   // The storage is kept.
   void Erase(std::size_t index, std::size_t count = 1) noexcept {
     if (count == 0)
@@ -138,14 +147,18 @@ class OwnedList {
 
   void Reallocate(std::size_t roomAtFront, std::size_t roomAtBack) {
     const Items items = GetItems();
-    const std::size_t capacity = roomAtFront + items.size() + roomAtBack;
-    if (capacity > std::numeric_limits<std::uint32_t>::max())
-      throw std::bad_alloc();
-
-    auto* block = new (::operator new(sizeof(Block) + capacity * sizeof(void*))) Block{
-        static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + items.size()), {capacity}};
+    Block* block = NewBlock(roomAtFront, items.size(), roomAtBack);
     std::ranges::copy(items, block->Begin());
     ::operator delete(std::exchange(block_, block));
+  }
+
+  // A block whose slots in use are still to be written.
+  static Block* NewBlock(std::size_t roomAtFront, std::size_t size, std::size_t roomAtBack) {
+    const std::size_t capacity = roomAtFront + size + roomAtBack;
+    if (capacity > std::numeric_limits<std::uint32_t>::max())
+      throw std::bad_alloc();
+    return new (::operator new(sizeof(Block) + capacity * sizeof(void*))) Block{
+        static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
   }
 
   Block* block_ = nullptr;

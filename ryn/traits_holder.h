@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
@@ -17,6 +18,10 @@ class TraitsHolder final : public Construction::Traits {
   void ForEachNamed(const Title& name, ItemProcessor<const View::Trait>& processor) const override;
   void Add(Construction::TraitPtr trait) override;
   std::uint32_t Remove(const Title& name) override;
+
+  // Adds the traits as `Add` would one after the other, with the same outcome, without shifting the list for each.
+  // None may be null. Leaves `traits` empty. If it throws, the traits that were not added are still in `traits`.
+  void AddAll(std::vector<Construction::TraitPtr>& traits);
 
   TraitSpan GetItems() const { return traits_.GetItems(); }
 

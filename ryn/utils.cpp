@@ -153,6 +153,23 @@ std::uint32_t RemoveTraitEverywhere(Construction::Unit& unit, const Title& name)
   return remover.GetTotal();
 }
 
+TraitAdder::~TraitAdder() = default;
+
+void TraitAdder::Add(const Title& name, UnitPtr value) {
+  Construction::Traits& traits = unit_.GetTraits();
+  Construction::TraitPtr trait = factory_.CreateTrait(name, std::move(value));
+  own_ = AsOwn<TraitsHolder>(traits);
+  if (own_ == nullptr || !trait)
+    traits.Add(std::move(trait));
+  else
+    waiting_.push_back(std::move(trait));
+}
+
+void TraitAdder::Finish() {
+  if (own_ != nullptr)
+    own_->AddAll(waiting_);
+}
+
 void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactory& factory) {
   Common::CheckStackDepth();
 
@@ -161,16 +178,20 @@ void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactor
   if (&source.GetTraits() == &std::as_const(target).GetTraits())
     return;
   const TraitList traits(source.GetTraits());
+  TraitAdder adder(target, factory);
   for (const View::Trait* trait : traits.GetItems())
-    AddTraitCopy(target, trait->GetName(), trait->GetValue(), factory);
+    adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  adder.Finish();
 }
 
 UnitPtr CopyWithoutTrait(const View::Unit& source, const Title& name, const View::Unit& value, UnitFactory& factory) {
   UnitPtr copy = CopyUnitValue(source, factory);
+  TraitAdder adder(*copy, factory);
   ForEachTrait(source, [&](const View::Trait& trait) {
     if (trait.GetName() != name || !UnitsEqual(trait.GetValue(), value))
-      AddTraitCopy(*copy, trait.GetName(), trait.GetValue(), factory);
+      adder.Add(trait.GetName(), CopyUnit(trait.GetValue(), factory));
   });
+  adder.Finish();
   return copy;
 }
 

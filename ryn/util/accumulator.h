@@ -6,7 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
+
+#include <boost/unordered_map.hpp>
 
 #include "common/non_copyable.h"
 #include "ryn/construction/unit_factory.h"
@@ -121,6 +126,14 @@ class UnitAccumulator final : public UnitBuilder {
     RootArray,  // A base that is an array.
   };
 
+  // What a unit of our own is given out of order: it is placed all at once when the unit ends, so that items in
+  // scattered order don't cost a shift of the list each. A look-up in the meantime still finds them.
+  struct PendingItems {
+    std::vector<Construction::PropertyPtr> properties;
+    boost::unordered_map<std::string_view, Construction::Property*, std::hash<std::string_view>> latestByName;
+    std::vector<Construction::TraitPtr> traits;
+  };
+
   // One unit under construction.
   struct AccumulatorFrame {
     explicit AccumulatorFrame(State initialState) : state(initialState) {}
@@ -134,6 +147,7 @@ class UnitAccumulator final : public UnitBuilder {
     Construction::UnitPtr owned;         // The same unit, unless it belongs to the tree.
     std::uint32_t count = 0;             // How many elements there are to overwrite.
     std::uint32_t index = 0;             // The next of those.
+    std::unique_ptr<PendingItems> pending;  // For `unit`, if it has any.
   };
 
   template <class K>
@@ -143,6 +157,10 @@ class UnitAccumulator final : public UnitBuilder {
   void AddToExisting(Construction::UnitPtr incoming);
   void AssignInto(Construction::Unit& target, const View::Unit& incoming);
   Construction::Unit& RequireTopUnit();
+  Construction::Property* FindProperty(AccumulatorFrame& frame, const Title& name);
+  void AttachProperty(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
+  void AttachTrait(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
+  static void PlacePending(AccumulatorFrame& frame);
 
   Construction::UnitFactory& factory_;
   std::vector<AccumulatorFrame> frames_;  // Never empty; the first is the root's.

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/string.h"
 #include "ryn/construction/unit_factory.h"
+
+namespace Ryn {
+class TraitsHolder;
+}  // namespace Ryn
 
 namespace Ryn::Util {
 
@@ -31,11 +36,32 @@ void AddTraitCopy(Construction::Unit& unit, const Title& name, const View::Unit&
                   Construction::UnitFactory& factory);
 void AddNilTrait(Construction::Unit& unit, const Title& name, Construction::UnitFactory& factory);
 
+// Adds traits to a unit in turn, with the outcome of one `Add` after the other. A collection of our own takes them all
+// at once from `Finish`, so that many of them don't cost a shift of the list each, and nothing is added if that isn't
+// reached; any other collection is given each one as it comes.
+class TraitAdder {
+ public:
+  TraitAdder(Construction::Unit& unit, Construction::UnitFactory& factory) : unit_(unit), factory_(factory) {}
+  TraitAdder(const TraitAdder&) = delete;
+  TraitAdder& operator=(const TraitAdder&) = delete;
+  ~TraitAdder();
+
+  // Makes the calls of `AddTrait`, in its order, but for the last where the collection is ours.
+  void Add(const Title& name, Construction::UnitPtr value);
+  void Finish();
+
+ private:
+  Construction::Unit& unit_;
+  Construction::UnitFactory& factory_;
+  TraitsHolder* own_ = nullptr;
+  std::vector<Construction::TraitPtr> waiting_;
+};
+
 // Both tell how many traits went. The second goes on through properties and elements, but not into traits.
 std::uint32_t RemoveTrait(Construction::Unit& unit, const Title& name);
 std::uint32_t RemoveTraitEverywhere(Construction::Unit& unit, const Title& name);
 
-// Adds deep copies one by one; if it throws, the earlier ones stay. From a unit to itself it changes nothing.
+// Adds deep copies as `TraitAdder` does. From a unit to itself it changes nothing.
 void CopyTraits(const View::Unit& source, Construction::Unit& target, Construction::UnitFactory& factory);
 
 // A deep copy that lacks the traits of that name whose unit equals `value`, in value and in traits.

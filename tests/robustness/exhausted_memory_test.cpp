@@ -51,6 +51,7 @@ struct Scene {
       EXPECT_OK(Data_AddStringTrait(bearer, "", LongName, Texts[i], nullptr));
     EXPECT_OK(Data_Diff(tree, "", other, "", diff.Out(), nullptr));
     stream = StreamOf(tree);
+    EXPECT_OK(Deserialize(scattered, scatteredStream));
 
     // Enough removals for them to be looked up by hash.
     EXPECT_OK(Data_AllocArrayUnit(update.Out(), nullptr));
@@ -96,6 +97,8 @@ struct Scene {
   Handle diff;
   Handle update;
   Bytes stream;
+  const std::string scatteredStream = ScatteredItems();
+  Handle scattered;
 
   Handle out;
   DataContext* newContext = nullptr;
@@ -137,6 +140,7 @@ const Call Calls[] = {
     {CALL(Data_AllocStringUnit(s.out.Out(), LongText, s.context))},
     {CALL(Data_AllocErrorUnit(s.out.Out(), s.error, s.context))},
     {CALL(Data_CopyUnit(s.out.Out(), s.tree, "", s.context))},
+    {CALL(Data_CopyUnit(s.out.Out(), s.scattered, "", s.context))},
 
     {CALL(Data_GetStringValue(s.tree, "text", &s.text, nullptr))},
     {CALL(Data_GetErrorValue(s.tree, "error", &s.blob, nullptr))},
@@ -158,12 +162,15 @@ const Call Calls[] = {
     {CALL(Data_Deserialize(s.out.Out(), s.stream.data(), s.stream.size(), s.context))},
     {CALL(Data_Deserialize(s.other.Out(), s.stream.data(), s.stream.size(), nullptr))},
     {CALL(Data_Deserialize(s.other.Out(), s.stream.data(), s.stream.size() - 4, nullptr)), DATA_ERROR_CORRUPTED_STREAM},
+    {CALL(Deserialize(s.out, s.scatteredStream))},
 
     {CALL(Data_Diff(s.tree, "", s.other, "", s.out.Out(), s.context))},
     {CALL(Data_Merge(s.tree, "", s.diff, "", s.other.Out(), nullptr))},
     {CALL(Data_Merge(s.tree, "", s.other, "", s.out.Out(), nullptr)), DATA_ERROR_MERGE_FAILED},
     {CALL(Data_Merge(s.tree, ".list", s.update, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.other, "", s.tree, "", s.out.Out(), nullptr))},
+    {CALL(Data_Consolidate(s.tree, "", s.scattered, "", s.out.Out(), nullptr))},
+    {CALL(Data_Diff(s.scattered, "", s.tree, "", s.out.Out(), nullptr))},
     {CALL(Data_InplaceMerge(s.tree, "", s.diff, "", nullptr))},
     {CALL(Data_InplaceConsolidate(s.tree, ".a", s.other, "", nullptr))},
 

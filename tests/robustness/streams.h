@@ -33,6 +33,23 @@ inline std::string ErrorUnit(std::size_t records, char lastCode) {
   return 'U' + Counted('\x0E', '\1' + Repeat('\7' + rest, records - 1) + lastCode + rest) + 'E';
 }
 
+// A composite whose properties come in scattered order, with more traits of one name, numbers and composites in
+// scattered order, than are ever added one by one.
+inline std::string ScatteredItems() {
+  const auto dword = [](std::uint32_t value) {
+    return "U\x06" + std::string(reinterpret_cast<const char*>(&value), sizeof value) + 'E';
+  };
+  std::string items;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    const std::uint32_t scattered = i * 7 % 20;
+    const std::u16string name{u'p', static_cast<char16_t>(u'a' + scattered)};
+    items += 'P' + NameItem(name) + dword(scattered);
+    items += 'T' + NameItem(u"n") + dword(scattered);
+    items += 'T' + NameItem(u"c") + "UCP" + NameItem(u"v") + dword(scattered) + 'E';
+  }
+  return "UC" + items + 'E';
+}
+
 inline DataErrorCode Deserialize(Handle& handle, std::string_view stream) {
   return Data_Deserialize(handle.Out(), stream.data(), stream.size(), nullptr);
 }

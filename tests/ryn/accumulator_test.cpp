@@ -12,7 +12,7 @@ namespace Ryn::Testing {
 namespace {
 
 // One character an event: '[' and '{' for an array and a composite, '-' for nil, a digit for a dword, 's' for a string,
-// 'p' and 't' for a property and a trait of that name, and '.' for the end of a unit.
+// 'p', 'q' and 't' for a property and a trait of that name, and '.' for the end of a unit.
 void Play(std::string_view events, Util::UnitBuilder& builder) {
   for (const char event : events) {
     if (event == '[')
@@ -23,8 +23,8 @@ void Play(std::string_view events, Util::UnitBuilder& builder) {
       builder.AddNil();
     else if (event == 's')
       builder.AddString(u"s");
-    else if (event == 'p')
-      builder.BeginProperty(Title("p"));
+    else if (event == 'p' || event == 'q')
+      builder.BeginProperty(Title(std::string(1, event)));
     else if (event == 't')
       builder.BeginTrait(Title("t"));
     else if (event == '.')
@@ -60,6 +60,12 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
       {"{p1.ps..", Fails{0xFA0011}},
       {"{p-t1..ps..", Composite({{"p", "s"}})},
       {"{p[1.2..p[3...", Composite({{"p", Array(3, 2)}})},
+      // Also when its first occurrence came out of order and waits to be placed.
+      {"{q1.p1.p2..", Composite({{"p", 2}, {"q", 1}})},
+      {"{q1.p1.ps..", Fails{0xFA0011}},
+      {"{q1.p-t1..p[1...", Composite({{"p", Array(1)}, {"q", 1}})},
+      {"{q1.p{q1..p{p2...", Composite({{"p", Composite({{"p", 2}, {"q", 1}})}, {"q", 1}})},
+      {"{q1.p1.q2..", Composite({{"p", 1}, {"q", 2}})},
 
       // A second value in one unit.
       {"12.", 1},

@@ -1,0 +1,216 @@
+// A stream may bring the properties and traits of a unit in any order. Loading it must give the tree that adding them
+// one by one, in the order in which they came, gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ryn/util/accumulator.h"
+#include "ryn/util/array_utils.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/equality.h"
+#include "ryn/util/hierarchy_walk.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/serialize.h"
+#include "ryn/util/stream_writer.h"
+#include "ryn/util/trait_utils.h"
+#include "tests/support/random_trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// One unit of a walk, with its items.
+struct Record {
+  std::function<void(Util::UnitWalker&)> value;
+  std::vector<Record> elements;
+  std::vector<std::pair<Title, Record>> properties;
+  std::vector<std::pair<Title, Record>> traits;
+};
+
+class Recorder final : public Util::UnitWalker {
+ public:
+  Record& GetRoot() { return root_; }
+
+  void BeginUnit() override {
+    Record* record = &root_;
+    if (!open_.empty()) {
+      Record& parent = *open_.back();
+      if (next_ == Slot::Property)
+        record = &parent.properties.emplace_back(name_, Record{}).second;
+      else if (next_ == Slot::Trait)
+        record = &parent.traits.emplace_back(name_, Record{}).second;
+      else
+        record = &parent.elements.emplace_back();
+    }
+    open_.push_back(record);
+    next_ = Slot::Element;
+  }
+  void EndUnit() override { open_.pop_back(); }
+  void OnProperty(const Title& name) override { Expect(Slot::Property, name); }
+  void OnTrait(const Title& name) override { Expect(Slot::Trait, name); }
+
+  void OnNil() override { Keep(Kind::Nil{}); }
+  void OnBool(Kind::Bool value) override { Keep(value); }
+  void OnByte(Kind::Byte value) override { Keep(value); }
+  void OnSByte(Kind::SByte value) override { Keep(value); }
+  void OnWord(Kind::Word value) override { Keep(value); }
+  void OnSWord(Kind::SWord value) override { Keep(value); }
+  void OnDWord(Kind::DWord value) override { Keep(value); }
+  void OnSDWord(Kind::SDWord value) override { Keep(value); }
+  void OnQWord(Kind::QWord value) override { Keep(value); }
+  void OnSQWord(Kind::SQWord value) override { Keep(value); }
+  void OnDouble(Kind::Double value) override { Keep(value); }
+  void OnBlob(const Kind::Blob& value) override { Keep(value); }
+  void OnGuid(const Kind::Guid& value) override { Keep(value); }
+  void OnString(const Kind::String& value) override { Keep(value); }
+  void OnError(const Kind::Error& value) override { Keep(value); }
+  void OnArray() override { Keep(Kind::Array{}); }
+  void OnComposite() override { Keep(Kind::Composite{}); }
+
+ private:
+  enum class Slot { Element, Property, Trait };
+
+  void Expect(Slot slot, const Title& name) {
+    next_ = slot;
+    name_ = name;
+  }
+
+  template <class K>
+  void Keep(const K& value) {
+    open_.back()->value = [value](Util::UnitWalker& walker) { Util::ReportValue(walker, value); };
+  }
+
+  Record root_;
+  std::vector<Record*> open_;
+  Slot next_ = Slot::Element;
+  Title name_;
+};
+
+// Plays a record's items in a random order into a stream, where elements keep theirs, and builds the tree that the
+// stream should give with the plain `Set` and `Add` of each item as it comes.
+class Scrambler {
+ public:
+  // Without a seed, the items keep their order.
+  explicit Scrambler(Construction::UnitFactory& factory) : factory_(factory) {}
+  Scrambler(std::uint32_t seed, Construction::UnitFactory& factory) : engine_(seed), factory_(factory) {}
+
+  Construction::UnitPtr Play(const Record& record, Util::UnitWalker& stream) {
+    stream.BeginUnit();
+    record.value(stream);
+    Util::UnitAccumulator bare(factory_);
+    Util::UnitBuildingWalker building(bare);
+    record.value(building);
+    building.EndUnit();
+    Construction::UnitPtr unit = bare.TakeResult();
+
+    enum class Slot { Element, Property, Trait };
+    std::vector<std::pair<Slot, std::size_t>> items;
+    for (std::size_t i = 0; i < record.elements.size(); ++i)
+      items.emplace_back(Slot::Element, i);
+    for (std::size_t i = 0; i < record.properties.size(); ++i)
+      items.emplace_back(Slot::Property, i);
+    for (std::size_t i = 0; i < record.traits.size(); ++i)
+      items.emplace_back(Slot::Trait, i);
+    if (engine_)
+      std::shuffle(items.begin(), items.end(), *engine_);
+    std::size_t nextElement = 0;
+    for (auto& [slot, index] : items)
+      index = slot == Slot::Element ? nextElement++ : index;
+
+    for (const auto& [slot, index] : items) {
+      if (slot == Slot::Element) {
+        AppendArrayElement(*unit, Play(record.elements[index], stream));
+      } else if (slot == Slot::Property) {
+        const auto& [name, child] = record.properties[index];
+        stream.OnProperty(name);
+        Util::AddProperty(*unit, name, Play(child, stream), factory_);
+      } else {
+        const auto& [name, child] = record.traits[index];
+        stream.OnTrait(name);
+        Util::AddTrait(*unit, name, Play(child, stream), factory_);
+      }
+    }
+    stream.EndUnit();
+    return unit;
+  }
+
+ private:
+  std::optional<std::mt19937> engine_;
+  Construction::UnitFactory& factory_;
+};
+
+struct ByteSink final : Util::BinaryDataConsumer {
+  void Consume(const void* data, std::uint32_t count) override {
+    bytes.insert(bytes.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + count);
+  }
+  Bytes bytes;
+};
+
+Record RecordOf(const View::Unit& unit) {
+  Recorder recorder;
+  Util::WalkValueFirstGuide guide;
+  Util::WalkUnitHierarchy(unit, guide, recorder);
+  return std::move(recorder.GetRoot());
+}
+
+Bytes Write(const View::Unit& unit) {
+  Bytes bytes;
+  Util::SerializeUnit(unit, bytes);
+  return bytes;
+}
+
+// Wide enough that a unit has more properties and traits than are ever placed one by one.
+TreeOptions WideTrees(bool withNaN) {
+  TreeOptions options{.depth = 2, .width = 40, .traitPercent = 50, .withNaN = withNaN, .traitNames = {"s", "t"}};
+  options.propertyNames.clear();
+  for (char letter = 'a'; letter <= 'z'; ++letter)
+    options.propertyNames.insert(options.propertyNames.end(), {std::string(1, letter), std::string(2, letter)});
+  return options;
+}
+
+class ScatteredOrder : public testing::TestWithParam<bool> {
+ protected:
+  std::unique_ptr<Construction::UnitFactory> factory_ =
+      GetParam() ? Construction::CreateVocabularyFactory() : Construction::CreateInMemoryUnitFactory();
+};
+
+INSTANTIATE_TEST_SUITE_P(Factories, ScatteredOrder, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Vocabulary" : "InMemory"; });
+
+TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
+  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    const bool withNaN = seed % 3 == 0;
+    RandomTrees random(seed, WideTrees(withNaN));
+    const Tree tree = random.Next();
+
+    ByteSink scrambled;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
+    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(*tree), stream);
+
+    const Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Write(*loaded), Write(*expected));
+    // The items in order give an equal tree, though where the order of units has cycles it may store them otherwise.
+    // A copy adds the traits of each unit in their order.
+    ByteSink ignored;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> unused(ignored);
+    EXPECT_EQ(Write(*Util::CopyUnit(*loaded, *factory_)), Write(*Scrambler(*factory_).Play(RecordOf(*loaded), unused)));
+    if (!withNaN) {
+      EXPECT_TRUE(Util::UnitsEqual(*loaded, *Util::DeserializeUnit(Write(*tree), *factory_)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Ryn::Testing
