@@ -116,15 +116,17 @@ void PrintTimes(const Results& results, const char* operation, const char* shape
   }
 }
 
-// A hand-made update of the numbers below some count, in an array. Its diff removes every odd number below twice the
-// count, from the greatest down, so half of its removals find nothing. The size is that of the diff.
-struct Update {
+// A tree, a hand-made diff for it, and what a count of the merged tree has to give.
+struct DiffPair {
   Bytes object;
   Bytes diff;
-  int kept;
+  int count;
 };
 
-Update RemovalUpdate(std::size_t size) {
+// An update of the numbers below some count, in an array. Its diff removes every odd number below twice the count,
+// from the greatest down, so half of its removals find nothing. The size is that of the diff. The count is of the
+// elements that stay.
+DiffPair RemovalUpdate(std::size_t size) {
   using namespace std::string_view_literals;
   const auto mark = [](StreamWriter& out, const char* marker) { out.Tags("T").String(marker).Tags("U\0E"sv); };
   const auto removal = [&](StreamWriter& out, std::uint32_t number) {
@@ -148,44 +150,15 @@ Update RemovalUpdate(std::size_t size) {
   return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), static_cast<int>(count - count / 2)};
 }
 
-constexpr std::array<std::size_t, 2> UpdateSizes{128 << 10, 1 << 20};
-
-std::string UpdateName(std::size_t size) { return NameOf("hostile update", "removals", std::to_string(size)); }
-
-void RegisterUpdate() {
-  for (const std::size_t size : UpdateSizes) {
-    const Update update = RemovalUpdate(size);
-    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(update.object), Load(update.diff));
-    const auto merge = [trees] {
-      return Take<DataUnitHandle>(
-          [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
-    };
-    int kept = 0;
-    Check(Data_CountArrayValues(merge().get(), "", &kept));
-    Require(kept == update.kept, "an update removes the elements that it names");
-    Measure(UpdateName(size), merge);
-  }
+int CountElements(const Tree& tree) {
+  int count = 0;
+  Check(Data_CountArrayValues(tree.get(), "", &count));
+  return count;
 }
 
-void PrintUpdate(const Results& results) {
-  std::puts("\n| hand-made diff | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
-  std::printf("| an update with many removals |");
-  for (const std::size_t size : UpdateSizes) {
-    const std::optional<double> time = results.Find(UpdateName(size));
-    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-  }
-  PrintCell(results.Ratio(UpdateName(UpdateSizes[1]), UpdateName(UpdateSizes[0])));
-  std::puts("");
-}
-
-// A unit with many numbers as traits of one name, in ascending order, and a hand-made diff whose records remove each
-// of them. The size is that of the diff.
-struct TraitRemovals {
-  Bytes object;
-  Bytes diff;
-};
-
-TraitRemovals TraitRecords(std::size_t size) {
+// A unit with many numbers as traits of one name, in ascending order, and a diff whose records remove each of them.
+// The size is that of the diff. The count is of the traits that stay.
+DiffPair TraitRecords(std::size_t size) {
   using namespace std::string_view_literals;
   const auto record = [](StreamWriter& out, std::uint32_t number) {
     out.Tags("T").String("k").Tags("UCT").String("FullDiff").Tags("U\0E"sv);
@@ -204,34 +177,58 @@ TraitRemovals TraitRecords(std::size_t size) {
     object.Tags("T").String("k").Tags("U").DWord(i).Tags("E");
     record(diff, i);
   }
-  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes)};
+  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), 0};
 }
 
-std::string TraitMergeName(std::size_t size) { return NameOf("hostile merge", "trait records", std::to_string(size)); }
+int CountTraits(const Tree& tree) {
+  int count = 0;
+  Check(Data_CountTraitValues(tree.get(), "", "k", &count));
+  return count;
+}
 
-void RegisterTraitMerge() {
-  for (const std::size_t size : UpdateSizes) {
-    const TraitRemovals removals = TraitRecords(size);
-    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(removals.object), Load(removals.diff));
-    const auto merge = [trees] {
-      return Take<DataUnitHandle>(
-          [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
-    };
-    int left = -1;
-    Check(Data_CountTraitValues(merge().get(), "", "k", &left));
-    Require(left == 0, "each record removes the trait that it names");
-    Measure(TraitMergeName(size), merge);
+struct DiffShape {
+  const char* name;
+  DiffPair (*make)(std::size_t size);
+  int (*count)(const Tree& merged);
+};
+
+constexpr std::array<DiffShape, 2> DiffShapes{{
+    {"an update with many removals", RemovalUpdate, CountElements},
+    {"records for many traits of one name", TraitRecords, CountTraits},
+}};
+
+constexpr std::array<std::size_t, 2> DiffSizes{128 << 10, 1 << 20};
+
+std::string DiffName(const DiffShape& shape, std::size_t size) {
+  return NameOf("hostile merge", shape.name, std::to_string(size));
+}
+
+void RegisterHandMadeDiffs() {
+  for (const DiffShape& shape : DiffShapes) {
+    for (const std::size_t size : DiffSizes) {
+      const DiffPair pair = shape.make(size);
+      const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(pair.object), Load(pair.diff));
+      const auto merge = [trees] {
+        return Take<DataUnitHandle>(
+            [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
+      };
+      Require(shape.count(merge()) == pair.count, "a hand-made diff leaves what it should");
+      Measure(DiffName(shape, size), merge);
+    }
   }
 }
 
-void PrintTraitMerge(const Results& results) {
-  std::printf("| records for many traits of one name |");
-  for (const std::size_t size : UpdateSizes) {
-    const std::optional<double> time = results.Find(TraitMergeName(size));
-    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+void PrintHandMadeDiffs(const Results& results) {
+  std::puts("\n| hand-made diff | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
+  for (const DiffShape& shape : DiffShapes) {
+    std::printf("| %s |", shape.name);
+    for (const std::size_t size : DiffSizes) {
+      const std::optional<double> time = results.Find(DiffName(shape, size));
+      PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+    }
+    PrintCell(results.Ratio(DiffName(shape, DiffSizes[1]), DiffName(shape, DiffSizes[0])));
+    std::puts("");
   }
-  PrintCell(results.Ratio(TraitMergeName(UpdateSizes[1]), TraitMergeName(UpdateSizes[0])));
-  std::puts("");
 }
 
 // Traits of one name, each an array of a number and a composite. The numbers order the traits in groups of three,
@@ -291,8 +288,7 @@ void PrintCyclicTraits(const Results& results) {
 }  // namespace
 
 void RegisterHostileShapes() {
-  RegisterUpdate();
-  RegisterTraitMerge();
+  RegisterHandMadeDiffs();
   RegisterCyclicTraits();
   for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
@@ -329,8 +325,7 @@ void PrintHostileShapes(const Results& results) {
   std::printf("| %s |", Consolidation);
   PrintTimes(results, "hostile consolidate", Consolidation);
   std::puts("");
-  PrintUpdate(results);
-  PrintTraitMerge(results);
+  PrintHandMadeDiffs(results);
   PrintCyclicTraits(results);
 }
 
