@@ -77,7 +77,7 @@ void ForEachCandidate(const std::optional<RunIndex>& index, std::size_t runSize,
         return;
     return;
   }
-  for (const RunIndex::Entry& entry : index->Bucket(hash))
+  for (const HashIndex::Entry& entry : index->Bucket(hash))
     if (visit(entry.second))
       return;
 }

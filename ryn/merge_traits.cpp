@@ -151,7 +151,7 @@ class EntriesOfName {
           return;
       return;
     }
-    for (const Record& record : std::ranges::equal_range(records_, HashUnit(current, NearLevels), {}, &Record::first))
+    for (const HashIndex::Entry& record : records_.Bucket(HashUnit(current, NearLevels)))
       if (processor.Process(*entries_[record.second]))
         return;
     if (forAll_ < entries_.size())
@@ -161,8 +161,6 @@ class EntriesOfName {
   }
 
  private:
-  using Record = std::pair<std::size_t, std::size_t>;  // The hash of a record's previous value, and its place.
-
   static constexpr std::size_t FewEntries = 8;
 
   void Index() {
@@ -189,14 +187,14 @@ class EntriesOfName {
       if (!previous)
         forAll_ = place;
       else if (!adds)
-        records_.emplace_back(*previous, place);
+        records_.Add(*previous, place);
     }
-    std::ranges::sort(records_);
+    records_.Sort();
   }
 
   Title name_;
   std::vector<const View::Trait*> entries_;
-  std::vector<Record> records_;  // Those before the first entry for all traits, by hash and then by place.
+  HashIndex records_;  // By the hash of the previous value: the records before the first entry for all traits.
   std::size_t forAll_ =
       SIZE_MAX;  // The first entry for every trait: a plain one that adds nothing, or a malformed record.
   std::size_t forbidden_ = SIZE_MAX;  // The first record, or plain entry that adds nothing, after that one.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -103,29 +104,27 @@ class Removals {
           return true;
       return false;
     }
-    if (index_.empty())
+    if (!index_)
       Index();
-    const auto bucket = std::ranges::equal_range(index_, HashUnitValue(element), {}, &Entry::first);
-    return std::ranges::any_of(bucket, [&](const Entry& entry) { return removes(entry.second); });
+    return std::ranges::any_of(index_->Bucket(HashUnitValue(element)),
+                               [&](const HashIndex::Entry& entry) { return removes(entry.second); });
   }
 
  private:
-  using Entry = std::pair<std::size_t, std::size_t>;  // A hash and the index of the removal that has it.
-
   static constexpr std::size_t FewRemovals = 8;
 
   // Nothing is kept of an attempt that fails.
   void Index() {
-    std::vector<Entry> index;
-    index.reserve(units_.size());
+    HashIndex index;
+    index.Reserve(units_.size());
     for (std::size_t i = 0; i < units_.size(); ++i)
-      index.emplace_back(HashUnitValue(*units_[i]), i);
-    std::ranges::sort(index);
+      index.Add(HashUnitValue(*units_[i]), i);
+    index.Sort();
     index_ = std::move(index);
   }
 
   std::vector<UnitPtr> units_;
-  std::vector<Entry> index_;
+  std::optional<HashIndex> index_;
 };
 
 // The elements that an array update adds to nothing. The empty array comes from the factory, like every other unit.

@@ -5,7 +5,6 @@
 
 #include "ryn/util/compare.h"
 #include "ryn/util/equality.h"
-#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_type.h"
 
 namespace Ryn::Util {
@@ -45,19 +44,16 @@ TraitSpan TakeRun(TraitSpan& traits) {
 
 RunIndex::RunIndex(TraitSpan run) {
   hashes_.reserve(run.size());
-  entries_.reserve(run.size());
+  index_.Reserve(run.size());
   for (const View::Trait* trait : run) {
-    entries_.emplace_back(HashOf(trait->GetValue()), hashes_.size());
-    hashes_.push_back(entries_.back().first);
+    const std::size_t hash = HashOf(trait->GetValue());
+    index_.Add(hash, hashes_.size());
+    hashes_.push_back(hash);
   }
-  std::ranges::sort(entries_);
+  index_.Sort();
 }
 
 std::size_t RunIndex::HashOf(const View::Unit& unit) { return HashUnit(unit, NearLevels); }
-
-std::span<const RunIndex::Entry> RunIndex::Bucket(std::size_t hash) const {
-  return std::ranges::equal_range(entries_, hash, {}, &Entry::first);
-}
 
 const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
   if (next_ < traits_.size() && IsSameTrait(wanted, *traits_[next_]))
@@ -84,7 +80,7 @@ const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
     run_.emplace(traits_.subspan(index, end - index));
     runStart_ = index;
   }
-  for (const RunIndex::Entry& entry : run_->Bucket(RunIndex::HashOf(wanted.GetValue())))
+  for (const HashIndex::Entry& entry : run_->Bucket(RunIndex::HashOf(wanted.GetValue())))
     if (is(index + entry.second))
       return found(index + entry.second);
   return nullptr;

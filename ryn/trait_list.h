@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "common/non_copyable.h"
 #include "ryn/own_holders.h"
+#include "ryn/util/unit_hash.h"
 
 namespace Ryn::Util {
 
@@ -40,19 +40,17 @@ TraitSpan TakeRun(TraitSpan& traits);
 // tests the traits of one bucket; units that are alike near their tops share a bucket too.
 class RunIndex {
  public:
-  using Entry = std::pair<std::size_t, std::size_t>;  // A hash and the place in the run of the trait that has it.
-
   explicit RunIndex(TraitSpan run);
 
   static std::size_t HashOf(const View::Unit& unit);
   std::size_t HashAt(std::size_t place) const { return hashes_[place]; }
 
   // The entries of the traits whose units have this hash, in their order in the run.
-  std::span<const Entry> Bucket(std::size_t hash) const;
+  std::span<const HashIndex::Entry> Bucket(std::size_t hash) const { return index_.Bucket(hash); }
 
  private:
   std::vector<std::size_t> hashes_;
-  std::vector<Entry> entries_;
+  HashIndex index_;
 };
 
 // Looks for one trait after another. It first tries the place after its last find, so two collections that are much

@@ -108,8 +108,7 @@ std::size_t HashTraits(const View::Traits& traits, unsigned levels) {
     for (const View::Trait* trait : run)
       hashes.push_back(HashUnit(trait->GetValue(), levels));
     std::ranges::sort(hashes);
-    const auto repeated = std::ranges::unique(hashes);
-    hashes.erase(repeated.begin(), repeated.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
 
     seed = Mix(seed, HashTitle(run.front()->GetName()));
     for (const std::size_t hash : hashes)
@@ -130,6 +129,14 @@ std::size_t HashUnitValue(const View::Unit& unit, unsigned levels) {
 std::size_t HashUnit(const View::Unit& unit, unsigned levels) {
   const std::size_t value = HashUnitValue(unit, levels);
   return levels == 0 ? value : Mix(value, HashTraits(unit.GetTraits(), levels - 1));
+}
+
+void HashIndex::Sort() { std::ranges::sort(entries_); }
+
+std::span<const HashIndex::Entry> HashIndex::Bucket(std::size_t hash) const {
+  const auto byHash = [](const Entry& left, const Entry& right) { return left.first < right.first; };
+  const auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), Entry{hash, 0}, byHash);
+  return {first, last};
 }
 
 }  // namespace Ryn::Util

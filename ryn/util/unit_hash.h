@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "ryn/view/unit.h"
 
@@ -24,5 +27,21 @@ inline constexpr unsigned NearLevels = 3;
 std::size_t HashUnitValue(const View::Unit& unit, unsigned levels = AllLevels);
 
 std::size_t HashUnit(const View::Unit& unit, unsigned levels = AllLevels);
+
+// The places of units in some list, by their hashes: filled, sorted once, and then asked.
+class HashIndex {
+ public:
+  using Entry = std::pair<std::size_t, std::size_t>;  // A hash, and the place of the unit that has it.
+
+  void Reserve(std::size_t count) { entries_.reserve(count); }
+  void Add(std::size_t hash, std::size_t place) { entries_.emplace_back(hash, place); }
+  void Sort();
+
+  // The entries of this hash, in the order of their places.
+  std::span<const Entry> Bucket(std::size_t hash) const;
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 }  // namespace Ryn::Util
