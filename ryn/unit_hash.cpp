@@ -4,8 +4,11 @@
 #include <boost/container_hash/hash.hpp>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/error_parameters.h"
 #include "common/stack_guard.h"
 #include "ryn/own_holders.h"
 #include "ryn/trait_list.h"
@@ -37,13 +40,25 @@ std::size_t HashData(const Kind::Guid& guid) {
   return boost::hash_range(guid.data4.begin(), guid.data4.end()) ^ seed;
 }
 
-// Errors are equal only if their records have the same codes, down to the first without one. Their parameters count
-// too, but leaving them out keeps the hash simple and only joins errors that differ in nothing else.
+// Of a parameter's values, the first form that either side has decides.
+std::size_t HashParameter(const Common::ErrorParameter& parameter) {
+  const std::size_t name = boost::hash<std::string>{}(parameter.name);
+  if (parameter.wideText != nullptr)
+    return Mix(Mix(name, 1), boost::hash<std::u16string_view>{}(parameter.wideText));
+  if (parameter.text != nullptr)
+    return Mix(Mix(name, 2), boost::hash<std::string_view>{}(parameter.text));
+  return Mix(Mix(name, 3), static_cast<std::size_t>(parameter.integer));
+}
+
+// Errors are equal if their records have the same codes, down to the first without one, and equal parameters.
 std::size_t HashData(const Kind::Error& error) {
   std::size_t seed = 0;
   for (const Common::ErrorPayload* record = error.GetPayload(); record != nullptr && record->code != 0;
-       record = record->next)
+       record = record->next) {
     seed = Mix(seed, record->code);
+    for (const Common::ErrorParameter& parameter : Common::ReadErrorParameters(*record))
+      seed = Mix(seed, HashParameter(parameter));
+  }
   return seed;
 }
 

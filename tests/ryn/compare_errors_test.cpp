@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "common/flat_error.h"
 #include "ryn/object.h"
 #include "ryn/util/compare.h"
+#include "ryn/util/unit_hash.h"
 #include "tests/support/trees.h"
 
 namespace Ryn::Testing {
@@ -36,6 +38,8 @@ Common::Error Chain(const std::string& records) {
 int Order(const Common::Error& left, const Common::Error& right) {
   return Util::CompareErrors(ComplexValueHolder<Kind::Error>(left), ComplexValueHolder<Kind::Error>(right));
 }
+
+std::size_t HashOf(const Common::Error& error) { return Util::HashUnitValue(Value(error)); }
 
 TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
   const auto with = [](const std::string& parameters) { return Record(1, parameters); };
@@ -69,6 +73,8 @@ TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
     EXPECT_EQ(Order(Chain(c.lesser), Chain(c.greater)), -1) << c.name;
     EXPECT_EQ(Order(Chain(c.greater), Chain(c.lesser)), 1) << c.name;
     EXPECT_EQ(Order(Chain(c.lesser), Chain(c.lesser)), 0) << c.name;
+    // Parameters count in the hash too, so that errors of one code needn't share a bucket.
+    EXPECT_NE(HashOf(Chain(c.lesser)), HashOf(Chain(c.greater))) << c.name;
   }
 }
 
@@ -84,6 +90,11 @@ TEST(CompareErrors, IgnoresMessagesLocationsAndWhateverIsBehindCodeZero) {
   EXPECT_EQ(Order(zero, {}), 0);
   EXPECT_EQ(Order({}, zero), 0);
   EXPECT_EQ(Order(zero, Common::MakeTracedError(0, u"", {})), 0);
+
+  // Equal errors hash alike.
+  EXPECT_EQ(HashOf(traced), HashOf(other));
+  EXPECT_EQ(HashOf(traced), HashOf(Common::DeserializeErrorChain(Common::SerializeErrorChain(other))));
+  EXPECT_EQ(HashOf(zero), HashOf({}));
 }
 
 TEST(CompareErrors, TakesAChainOfAnyLength) {
