@@ -92,12 +92,12 @@ class DestinationTraitProcessor final : public ItemProcessor<const View::Trait> 
 // Gives the result the traits that the entries add.
 class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
  public:
-  AddedTraitsCollector(Construction::Unit& result, UnitFactory& factory) : result_(result), factory_(factory) {}
+  AddedTraitsCollector(TraitAdder& result, UnitFactory& factory) : result_(result), factory_(factory) {}
 
   bool Process(const View::Trait& entry) override {
     try {
       if (UnitPtr added = CopyAddedUnit(entry.GetValue()))
-        AddTrait(result_, entry.GetName(), std::move(added), factory_);
+        result_.Add(entry.GetName(), std::move(added));
     } catch (const Common::Error& reason) {
       ThrowWithReason(MakeMergeError(ThisFile.At("Process", 280)), reason);
     }
@@ -122,7 +122,7 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
     return added;
   }
 
-  Construction::Unit& result_;
+  TraitAdder& result_;
   UnitFactory& factory_;
 };
 
@@ -203,6 +203,7 @@ class EntriesOfName {
 }  // namespace
 
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
+  TraitAdder adder(result, factory);
   std::optional<EntriesOfName> entries;
   ForEachTrait(object, [&](const View::Trait& trait) {
     if (!entries || entries->GetName() != trait.GetName())
@@ -210,11 +211,12 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
     DestinationTraitProcessor processor(trait.GetValue(), factory);
     entries->Show(trait.GetValue(), processor);
     if (UnitPtr merged = processor.TakeResult())
-      AddTrait(result, trait.GetName(), std::move(merged), factory);
+      adder.Add(trait.GetName(), std::move(merged));
   });
 
-  AddedTraitsCollector collector(result, factory);
+  AddedTraitsCollector collector(adder, factory);
   diff.GetTraits().ForEach(collector);
+  adder.Finish();
 }
 
 }  // namespace Ryn::Util
