@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "ryn/own_holders.h"
 #include "ryn/util/arithmetic.h"
@@ -149,12 +150,26 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
       put(property.GetName(), CopyUnit(property.GetValue(), factory));
   });
 
+  // The second pass may put every name between two of the first's. Our own composite takes them all at once when the
+  // pass is over, which is safe where the diff's names are known to be unique, as each is asked about only once.
+  auto* own = AsOwn<CompositeValueHolder>(properties);
+  const bool gathers = own != nullptr && AsOwn<CompositeValueHolder>(diff) != nullptr;
+  std::vector<Construction::PropertyPtr> latecomers;
   ForEachProperty(diff, [&](const View::Property& change) {
+    UnitPtr unit;
     if (HasTrait(change.GetValue(), Marker::Added))
-      put(change.GetName(), CopyWithout(change.GetValue(), Marker::Added, factory));
+      unit = CopyWithout(change.GetValue(), Marker::Added, factory);
     else if (!HasProperty(properties, change.GetName()))
-      put(change.GetName(), ResolveMissingProperty(change.GetValue(), factory));
+      unit = ResolveMissingProperty(change.GetValue(), factory);
+    if (!gathers)
+      return put(change.GetName(), std::move(unit));
+    if (unit)
+      latecomers.push_back(factory.CreateProperty(change.GetName(), std::move(unit)));
+    if (!latecomers.empty() && !latecomers.back())
+      own->Set(nullptr);
   });
+  if (gathers)
+    own->SetAll(latecomers);
   return result;
 }
 
