@@ -12,9 +12,8 @@ namespace {
 constexpr Common::SourceFile ThisFile{"ryn/const_data_accessor.cpp", 0xA472747888EECD86};
 
 bool LendUnit(const View::CompositeValue& composite, const Title& name, ItemProcessor<const View::Unit>& processor) {
-  return Util::WithProperty(composite, name, [&](const View::Property& property) {
-    processor.Process(property.GetValue());
-  });
+  return Util::WithProperty(composite, name,
+                            [&](const View::Property& property) { processor.Process(property.GetValue()); });
 }
 
 // A "first" that is no string counts as the empty key.

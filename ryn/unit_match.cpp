@@ -39,7 +39,8 @@ bool TextsPass(const Unit& unit, const Unit& operand, Test test) {
   using Text = View::ComplexValue<Kind::String>;
   bool passes = false;
   Util::WithValue<Kind::String>(unit, [&](const Text& text) {
-    Util::WithValue<Kind::String>(operand, [&](const Text& wanted) { passes = test(text.GetValue(), wanted.GetValue()); });
+    Util::WithValue<Kind::String>(operand,
+                                  [&](const Text& wanted) { passes = test(text.GetValue(), wanted.GetValue()); });
   });
   return passes;
 }
@@ -141,9 +142,8 @@ bool LikePattern(const Unit& actual, const Unit& operand) {
 
 bool DirectRelativePattern(const Unit& actual, const Unit& operand) {
   Require(IsString(operand), MessageKey::StructureMismatch, ThisFile.At("DirectRelativePattern", 201));
-  return TextsPass(actual, operand, [](const Kind::String& text, const Kind::String& start) {
-    return text.starts_with(start);
-  });
+  return TextsPass(actual, operand,
+                   [](const Kind::String& text, const Kind::String& start) { return text.starts_with(start); });
 }
 
 // Logic

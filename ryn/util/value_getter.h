@@ -8,7 +8,6 @@
 // A unit may make its value for the visit alone, so whatever is read of it is read during the visit.
 #pragma once
 
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -39,7 +38,7 @@ struct ReturnFailSafeValue {
 namespace Detail {
 
 // Hands the data of the unit, or what the policy gives for another kind, to `read` within the visit, and keeps what
-// `read` returns.
+// `read` returns, which must be a value that can be made empty and then assigned.
 template <DataKind T, class Policy, class Read>
 class UnitValueGetter {
  public:
@@ -50,9 +49,9 @@ class UnitValueGetter {
   Result ReadFrom(const View::Unit& unit) {
     View::Detail::UnitVisitorAdaptor<UnitValueGetter> reader(*this);
     unit.Accept(reader);
-    if (!result_)
+    if (!kept_)
       Keep(policy_(IndexOfKind<T>, ValueTypeIndex::None));
-    return std::move(*result_);
+    return std::move(result_);
   }
 
   template <class Value>
@@ -64,11 +63,15 @@ class UnitValueGetter {
   }
 
  private:
-  void Keep(const T& data) { result_.emplace(read_(data)); }
+  void Keep(const T& data) {
+    result_ = read_(data);
+    kept_ = true;
+  }
 
   const Policy& policy_;
   Read& read_;
-  std::optional<Result> result_;
+  Result result_{};
+  bool kept_ = false;
 };
 
 // Keeps the address of a value of type V. What other kinds do is up to the base.

@@ -56,6 +56,14 @@ class Traits final : public View::Traits {
   std::unique_ptr<const View::Traits* const> inner_;
 };
 
+// Holds a copy of some data, so that deleting it needs no virtual destructor of the data's class.
+template <class T>
+struct Held {
+  explicit Held(const T& copied) : data(copied) {}
+
+  T data;
+};
+
 class Nil final : public View::NilValue {
  public:
   explicit Nil(const View::NilValue& /*inner*/) {}
@@ -64,23 +72,23 @@ class Nil final : public View::NilValue {
 template <class T>
 class Scalar final : public View::ScalarValue<T> {
  public:
-  explicit Scalar(const View::ScalarValue<T>& inner) : data_(std::make_unique<const T>(inner.GetValue())) {}
+  explicit Scalar(const View::ScalarValue<T>& inner) : held_(std::make_unique<const Held<T>>(inner.GetValue())) {}
 
-  T GetValue() const override { return *data_; }
+  T GetValue() const override { return held_->data; }
 
  private:
-  std::unique_ptr<const T> data_;
+  std::unique_ptr<const Held<T>> held_;
 };
 
 template <class T>
 class Complex final : public View::ComplexValue<T> {
  public:
-  explicit Complex(const View::ComplexValue<T>& inner) : data_(std::make_unique<const T>(inner.GetValue())) {}
+  explicit Complex(const View::ComplexValue<T>& inner) : held_(std::make_unique<const Held<T>>(inner.GetValue())) {}
 
-  const T& GetValue() const override { return *data_; }
+  const T& GetValue() const override { return held_->data; }
 
  private:
-  std::unique_ptr<const T> data_;
+  std::unique_ptr<const Held<T>> held_;
 };
 
 class Array final : public View::ArrayValue {
