@@ -34,17 +34,24 @@ ErrorPayload* AllocateErrorPayload(size_t size, const ErrorPayloadOps& ops, uint
 
 void FreeErrorPayload(ErrorPayload* record) noexcept { delete[] BytesOf(record); }
 
+// Other threads may be changing the count, so a copy starts behind it.
+constexpr size_t CopyStart = offsetof(ErrorPayload, code);
+
 ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept {
-  // The out-of-memory record states a size that is less than its header.
-  const uint32_t size = std::max<uint32_t>(record->size, sizeof(ErrorPayload));
-  ErrorPayload* const clone = AllocateErrorPayload(size, *record->ops, record->code, {});
+  ErrorPayload* const clone = AllocateErrorPayload(record->size, *record->ops, record->code, {});
   if (!clone)
     return nullptr;
-  // Other threads may be changing the count, so the copy starts behind it.
-  constexpr size_t Start = offsetof(ErrorPayload, code);
-  std::memcpy(BytesOf(clone) + Start, BytesOf(record) + Start, size - Start);
+  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, record->size - CopyStart);
   clone->next = nullptr;
-  clone->size = size;
+  return clone;
+}
+
+ErrorPayload* CloneOutOfMemoryPayload(const ErrorPayload* record) noexcept {
+  ErrorPayload* const clone = AllocateErrorPayload(sizeof(ErrorPayload), *record->ops, record->code, {});
+  if (!clone)
+    return nullptr;
+  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, OutOfMemoryPayloadSize - CopyStart);
+  clone->next = nullptr;
   return clone;
 }
 

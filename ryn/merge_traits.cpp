@@ -103,9 +103,11 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
   UnitPtr CopyAddedUnit(const View::Unit& entry) const {
     UnitPtr added;
     if (HasTrait(entry, Marker::FullDiff)) {
+      const auto copyNew = [&](const View::Property& newValue) { added = CopyUnit(newValue.GetValue(), factory_); };
       const auto readRecord = [&](const View::CompositeValue& record) {
-        if (PropertyHasTrait(record, Marker::PreviousValue, Marker::Added))
-          added = CopyUnit(GetProperty(record, Marker::NewValue).GetValue(), factory_);
+        if (PropertyHasTrait(record, Marker::PreviousValue, Marker::Added) &&
+            !WithProperty(record, Marker::NewValue, copyNew))
+          ThrowPropertyNotFound(Marker::NewValue);
       };
       if (!WithValue<Kind::Composite>(entry, readRecord))
         Detail::ThrowTypeMismatch();

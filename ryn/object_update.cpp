@@ -67,9 +67,11 @@ UnitPtr ResolveDiffProperty(const View::Unit& object, const View::Unit& diff, Un
 
   for (const StateUpdate& update : StateUpdates) {
     if (HasTrait(diff, *update.marker)) {
-      const View::Unit& operand = GetUniqueTraitByName(diff, *update.marker);
-      UnitPtr state = CopyUnit(object, factory);
-      update.apply(*state, operand);
+      UnitPtr state;
+      WithUniqueTrait(diff, *update.marker, [&](const View::Unit& operand) {
+        state = CopyUnit(object, factory);
+        update.apply(*state, operand);
+      });
       return state;
     }
   }

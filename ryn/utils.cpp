@@ -1,5 +1,6 @@
 // The trait and the property utilities.
 #include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
@@ -74,6 +75,19 @@ class TraitRemover final : public Construction::NullVisitor {
   std::uint32_t total_ = 0;
 };
 
+void EnsureTraitIsUnique(const View::Unit& unit, const Title& name) {
+  bool found = false;
+  ForEachTraitNamed(unit, name, [&](const View::Trait& /*trait*/) {
+    if (found)
+      throw ModuleError(MakeErrorWide(ErrorCode::TraitNotUnique, FormatNameMessage(MessageKey::TraitNotUnique, name),
+                                      ThisFile.At("Process", 117)));
+    found = true;
+  });
+  if (!found)
+    throw ModuleError(MakeErrorWide(ErrorCode::TraitNotFound, FormatNameMessage(MessageKey::TraitNotFound, name),
+                                    ThisFile.At("GetUniqueTraitByName", 845)));
+}
+
 }  // namespace
 
 // Traits
@@ -121,16 +135,17 @@ bool IsSearchableArray(const View::Unit& unit) {
 
 const View::Unit& GetUniqueTraitByName(const View::Unit& unit, const Title& name) {
   const View::Unit* found = nullptr;
-  ForEachTraitNamed(unit, name, [&](const View::Trait& trait) {
-    if (found != nullptr)
-      throw ModuleError(MakeErrorWide(ErrorCode::TraitNotUnique, FormatNameMessage(MessageKey::TraitNotUnique, name),
-                                      ThisFile.At("Process", 117)));
-    found = &trait.GetValue();
-  });
-  if (found == nullptr)
-    throw ModuleError(MakeErrorWide(ErrorCode::TraitNotFound, FormatNameMessage(MessageKey::TraitNotFound, name),
-                                    ThisFile.At("GetUniqueTraitByName", 845)));
+  WithUniqueTrait(unit, name, [&](const View::Unit& value) { found = &value; });
   return *found;
+}
+
+// Uniqueness is known only at the end of the traits, when the first one may be gone, so they are enumerated twice.
+void WithUniqueTrait(const View::Unit& unit, const Title& name, ItemProcessor<const View::Unit>& processor) {
+  EnsureTraitIsUnique(unit, name);
+  ForEachTraitNamed(unit, name, [&](const View::Trait& trait) {
+    processor.Process(trait.GetValue());
+    return true;
+  });
 }
 
 void AddTrait(Construction::Unit& unit, const Title& name, UnitPtr value, UnitFactory& factory) {
@@ -157,7 +172,12 @@ TraitAdder::~TraitAdder() = default;
 
 void TraitAdder::Add(const Title& name, UnitPtr value) {
   Construction::Traits& traits = unit_.GetTraits();
-  Construction::TraitPtr trait = factory_.CreateTrait(name, std::move(value));
+  Place(traits, factory_.CreateTrait(name, std::move(value)));
+}
+
+void TraitAdder::Add(Construction::TraitPtr trait) { Place(unit_.GetTraits(), std::move(trait)); }
+
+void TraitAdder::Place(Construction::Traits& traits, Construction::TraitPtr trait) {
   own_ = AsOwn<TraitsHolder>(traits);
   if (own_ == nullptr || !trait)
     traits.Add(std::move(trait));
@@ -177,10 +197,20 @@ void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactor
   // traits is safe too, since the list is taken before anything is added.
   if (&source.GetTraits() == &std::as_const(target).GetTraits())
     return;
-  const TraitList traits(source.GetTraits());
   TraitAdder adder(target, factory);
-  for (const View::Trait* trait : traits.GetItems())
-    adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  if (IsOwnOrSievedOwn(source.GetTraits())) {
+    const TraitList traits(source.GetTraits());
+    for (const View::Trait* trait : traits.GetItems())
+      adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  } else {
+    // Any other collection may hand out traits that live only for the call, so each is copied there.
+    std::vector<Construction::TraitPtr> copies;
+    ForEachTrait(source, [&](const View::Trait& trait) {
+      copies.push_back(factory.CreateTrait(trait.GetName(), CopyUnit(trait.GetValue(), factory)));
+    });
+    for (Construction::TraitPtr& copy : copies)
+      adder.Add(std::move(copy));
+  }
   adder.Finish();
 }
 
