@@ -37,22 +37,26 @@ void FreeErrorPayload(ErrorPayload* record) noexcept { delete[] BytesOf(record);
 // Other threads may be changing the count, so a copy starts behind it.
 constexpr size_t CopyStart = offsetof(ErrorPayload, code);
 
-ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept {
-  ErrorPayload* const clone = AllocateErrorPayload(record->size, *record->ops, record->code, {});
+namespace {
+
+// Reads `read` bytes of the record and writes a clone of `size` bytes.
+ErrorPayload* CloneBytes(const ErrorPayload* record, size_t read, size_t size) noexcept {
+  ErrorPayload* const clone = AllocateErrorPayload(size, *record->ops, record->code, {});
   if (!clone)
     return nullptr;
-  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, record->size - CopyStart);
+  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, read - CopyStart);
   clone->next = nullptr;
   return clone;
 }
 
+}  // namespace
+
+ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept {
+  return CloneBytes(record, record->size, record->size);
+}
+
 ErrorPayload* CloneOutOfMemoryPayload(const ErrorPayload* record) noexcept {
-  ErrorPayload* const clone = AllocateErrorPayload(sizeof(ErrorPayload), *record->ops, record->code, {});
-  if (!clone)
-    return nullptr;
-  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, OutOfMemoryPayloadSize - CopyStart);
-  clone->next = nullptr;
-  return clone;
+  return CloneBytes(record, OutOfMemoryPayloadSize, sizeof(ErrorPayload));
 }
 
 void GetNarrowMessage(String& out, const ErrorPayload* record) {

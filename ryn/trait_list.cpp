@@ -43,11 +43,7 @@ TraitSpan TraitList::Gather(const View::Traits& traits) {
                          [&](const View::Trait* trait) { return sieve->Shows(*trait); });
     return gathered_;
   }
-  Construction::UnitFactory& factory = *Construction::GetInMemoryUnitFactory();
-  auto copy = MakeProcessor<const View::Trait>([&](const View::Trait& trait) {
-    copies_.push_back(factory.CreateTrait(trait.GetName(), CopyUnit(trait.GetValue(), factory)));
-  });
-  traits.ForEach(copy);
+  copies_ = CopyEachTrait(traits, *Construction::GetInMemoryUnitFactory());
   gathered_.reserve(copies_.size());
   for (const Construction::TraitPtr& trait : copies_)
     gathered_.push_back(trait.get());

@@ -5,6 +5,7 @@
 #include "common/catalogue.h"
 #include "common/error_builder.h"
 #include "common/stack_guard.h"
+#include "ryn/construction/factories.h"
 #include "ryn/name_message.h"
 #include "ryn/own_holders.h"
 #include "ryn/trait_list.h"
@@ -75,17 +76,28 @@ class TraitRemover final : public Construction::NullVisitor {
   std::uint32_t total_ = 0;
 };
 
-void EnsureTraitIsUnique(const View::Unit& unit, const Title& name) {
-  bool found = false;
-  ForEachTraitNamed(unit, name, [&](const View::Trait& /*trait*/) {
-    if (found)
+// The only trait of the name, or an error. Where `kept` is given and the traits may be gone once the enumeration moves
+// on, the first is copied there, since only the end of the traits tells that it was the only one.
+const View::Unit& FindUniqueTrait(const View::Traits& traits, const Title& name, UnitPtr* kept) {
+  if (kept != nullptr && IsOwnOrSievedOwn(traits))
+    kept = nullptr;
+  const View::Unit* found = nullptr;
+  auto process = MakeProcessor<const View::Trait>([&](const View::Trait& trait) {
+    if (found != nullptr)
       throw ModuleError(MakeErrorWide(ErrorCode::TraitNotUnique, FormatNameMessage(MessageKey::TraitNotUnique, name),
                                       ThisFile.At("Process", 117)));
-    found = true;
+    if (kept != nullptr) {
+      *kept = CopyUnit(trait.GetValue(), *Construction::GetInMemoryUnitFactory());
+      found = kept->get();
+    } else {
+      found = &trait.GetValue();
+    }
   });
-  if (!found)
+  traits.ForEachNamed(name, process);
+  if (found == nullptr)
     throw ModuleError(MakeErrorWide(ErrorCode::TraitNotFound, FormatNameMessage(MessageKey::TraitNotFound, name),
                                     ThisFile.At("GetUniqueTraitByName", 845)));
+  return *found;
 }
 
 }  // namespace
@@ -134,18 +146,12 @@ bool IsSearchableArray(const View::Unit& unit) {
 }
 
 const View::Unit& GetUniqueTraitByName(const View::Unit& unit, const Title& name) {
-  const View::Unit* found = nullptr;
-  WithUniqueTrait(unit, name, [&](const View::Unit& value) { found = &value; });
-  return *found;
+  return FindUniqueTrait(unit.GetTraits(), name, nullptr);
 }
 
-// Uniqueness is known only at the end of the traits, when the first one may be gone, so they are enumerated twice.
 void WithUniqueTrait(const View::Unit& unit, const Title& name, ItemProcessor<const View::Unit>& processor) {
-  EnsureTraitIsUnique(unit, name);
-  ForEachTraitNamed(unit, name, [&](const View::Trait& trait) {
-    processor.Process(trait.GetValue());
-    return true;
-  });
+  UnitPtr kept;
+  processor.Process(FindUniqueTrait(unit.GetTraits(), name, &kept));
 }
 
 void AddTrait(Construction::Unit& unit, const Title& name, UnitPtr value, UnitFactory& factory) {
@@ -204,11 +210,7 @@ void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactor
       adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
   } else {
     // Any other collection may hand out traits that live only for the call, so each is copied there.
-    std::vector<Construction::TraitPtr> copies;
-    ForEachTrait(source, [&](const View::Trait& trait) {
-      copies.push_back(factory.CreateTrait(trait.GetName(), CopyUnit(trait.GetValue(), factory)));
-    });
-    for (Construction::TraitPtr& copy : copies)
+    for (Construction::TraitPtr& copy : CopyEachTrait(source.GetTraits(), factory))
       adder.Add(std::move(copy));
   }
   adder.Finish();

@@ -38,7 +38,7 @@ struct ReturnFailSafeValue {
 namespace Detail {
 
 // Hands the data of the unit, or what the policy gives for another kind, to `read` within the visit, and keeps what
-// `read` returns, which must be a value that can be made empty and then assigned.
+// `read` returns, which must be default-constructible and assignable.
 template <DataKind T, class Policy, class Read>
 class UnitValueGetter {
  public:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -135,6 +136,8 @@ TEST(Error, ACloneOfAShortCopyOfTheOutOfMemoryRecordReadsOnlyItsBytes) {
   auto* const pages =
       static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
+  const auto unmap = [&](unsigned char* mapped) { munmap(mapped, 2 * page); };
+  const std::unique_ptr<unsigned char, decltype(unmap)> mapping(pages, unmap);
   ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
   unsigned char* const copy = pages + page - record.size;
   std::memcpy(copy, &record, record.size);
@@ -150,7 +153,6 @@ TEST(Error, ACloneOfAShortCopyOfTheOutOfMemoryRecordReadsOnlyItsBytes) {
   const Error cloned(clone);
   EXPECT_EQ(cloned.GetMessage(), u"");
   EXPECT_EQ(CodesOf(Because(cloned, Coded(2))), Codes({0xFFF2, 2}));
-  munmap(pages, 2 * page);
 }
 
 TEST(Error, ThreadsShareAndCloneOneRecord) {

@@ -144,8 +144,9 @@ TEST(FleetingView, QueriesOfTraitsPropertiesElementsAndPathsAgreeWithThePlainTre
         return Answer([&] {
           Outcome unit = NoUnit{};
           auto keep = MakeProcessor<const View::Unit>([&](const View::Unit& at) { unit = Tree(at); });
-          const bool has = Util::HasUnitAtPath(path, &root);
+          const bool has = Util::FindUnitAtPath(path, &*tree) != nullptr;
           EXPECT_EQ(Util::WithUnitAtPath(path, &root, keep), has) << path;
+          EXPECT_EQ(Util::HasUnitAtPath(path, &root), has) << path;
           return unit;
         });
       };
