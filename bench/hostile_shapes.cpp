@@ -100,7 +100,8 @@ constexpr std::array<std::size_t, 2> Sizes{2 << 20, 16 << 20};
 const char* const Consolidation = "a tree and as many new names between its own";
 
 Tree Consolidate(const Tree& base, const Tree& source) {
-  return Take<DataUnitHandle>([&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
+  return Take<DataUnitHandle>(
+      [&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
 }
 
 void PrintTimes(const Results& results, const char* operation, const char* shape) {
@@ -128,8 +129,8 @@ void RegisterHostileShapes() {
     }
   }
   for (const std::size_t size : Sizes) {
-    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(HalfOfTheNames<0>(size / 2)),
-                                                               Load(HalfOfTheNames<1>(size / 2)));
+    const auto trees =
+        std::make_shared<std::pair<Tree, Tree>>(Load(HalfOfTheNames<0>(size / 2)), Load(HalfOfTheNames<1>(size / 2)));
     const Tree whole = Consolidate(trees->first, trees->second);
     const Tree back = Consolidate(trees->second, trees->first);
     Require(Compare(whole, back) == 0, "either half consolidated with the other gives the whole");

@@ -11,11 +11,6 @@ namespace {
 
 constexpr Common::SourceFile ThisFile{"ryn/const_data_accessor.cpp", 0xA472747888EECD86};
 
-bool LendUnit(const View::CompositeValue& composite, const Title& name, ItemProcessor<const View::Unit>& processor) {
-  return Util::WithProperty(composite, name,
-                            [&](const View::Property& property) { processor.Process(property.GetValue()); });
-}
-
 // A "first" that is no string counts as the empty key.
 bool PairHasKey(const View::CompositeValue& pair, const Title& key) {
   bool matched = false;
@@ -32,7 +27,9 @@ class MapElementFinder final : public View::NullVisitor {
  public:
   MapElementFinder(const Title& key, ItemProcessor<const View::Unit>& processor) : key_(key), processor_(processor) {}
 
-  void Visit(const View::CompositeValue& composite) override { found_ = LendUnit(composite, key_, processor_); }
+  void Visit(const View::CompositeValue& composite) override {
+    found_ = Util::WithPropertyUnit(composite, key_, processor_);
+  }
 
   // The first pair with the key ends the search, even if it has no "second".
   void Visit(const View::ArrayValue& array) override {
@@ -41,7 +38,7 @@ class MapElementFinder final : public View::NullVisitor {
       Util::WithValue<Kind::Composite>(element, [&](const View::CompositeValue& pair) {
         matched = PairHasKey(pair, key_);
         if (matched)
-          found_ = LendUnit(pair, Title::FromLiteral("second"), processor_);
+          found_ = Util::WithPropertyUnit(pair, Title::FromLiteral("second"), processor_);
       });
       return matched;
     });

@@ -186,8 +186,7 @@ void LendPathStep(const LookupStep& step, const View::Unit& unit, ItemProcessor<
       if (const std::optional<std::uint64_t> index = ParseIndex(step.token))
         value.GetAt(*index, processor);
     } else if constexpr (std::is_same_v<KindOf<Value>, Kind::Composite>) {
-      WithProperty(value, MakePathTitle(step.token),
-                   [&](const View::Property& property) { processor.Process(property.GetValue()); });
+      WithPropertyUnit(value, MakePathTitle(step.token), processor);
     }
   });
 }
