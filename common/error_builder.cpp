@@ -36,21 +36,22 @@ int64_t GetTraceLevelParameter(const ErrorPayload* record, const char* name) {
   return name == "TraceLevel"sv ? reinterpret_cast<const TracedErrorPayload*>(record)->traceLevel : 0;
 }
 
-constexpr ErrorPayloadOps StandardOps(decltype(ErrorPayloadOps::GetMessage) getMessage) {
-  return {FreeErrorPayload,    CloneErrorPayload,      getMessage, NoIntegerParameter, GetModuleParameter,
-          NoWideTextParameter, GetModuleParameterNames};
+constexpr ErrorPayloadOps StandardOps(decltype(ErrorPayloadOps::GetMessage) getMessage,
+                                      decltype(ErrorPayloadOps::Clone) clone = CloneErrorPayload) {
+  return {FreeErrorPayload,       clone, getMessage, NoIntegerParameter, GetModuleParameter, NoWideTextParameter,
+          GetModuleParameterNames};
 }
 
 constexpr ErrorPayloadOps NarrowOps = StandardOps(GetNarrowMessage);
 constexpr ErrorPayloadOps WideOps = StandardOps(GetWideMessage);
-constexpr ErrorPayloadOps OutOfMemoryOps = StandardOps(GetEmptyMessage);
+constexpr ErrorPayloadOps OutOfMemoryOps = StandardOps(GetEmptyMessage, CloneOutOfMemoryPayload);
 constexpr ErrorPayloadOps TracedOps{FreeErrorPayload,       CloneErrorPayload,  GetWideMessage,
                                     GetTraceLevelParameter, GetModuleParameter, NoWideTextParameter,
                                     GetTracedParameterNames};
 
 // It holds a reference to itself, so it is never freed and always counts as shared.
 constinit ErrorPayload OutOfMemoryErrorPayload{
-    .code = ErrorCode::OutOfMemory, .ops = &OutOfMemoryOps, .size = offsetof(ErrorPayload, size)};
+    .code = ErrorCode::OutOfMemory, .ops = &OutOfMemoryOps, .size = OutOfMemoryPayloadSize};
 
 // Null when memory runs out. Catalogues stay until unload, so their texts are only referred to.
 template <class Payload, class Char>

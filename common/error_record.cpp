@@ -34,18 +34,29 @@ ErrorPayload* AllocateErrorPayload(size_t size, const ErrorPayloadOps& ops, uint
 
 void FreeErrorPayload(ErrorPayload* record) noexcept { delete[] BytesOf(record); }
 
-ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept {
-  // The out-of-memory record states a size that is less than its header.
-  const uint32_t size = std::max<uint32_t>(record->size, sizeof(ErrorPayload));
+// Other threads may be changing the count, so a copy starts behind it.
+constexpr size_t CopyStart = offsetof(ErrorPayload, code);
+
+namespace {
+
+// Reads `read` bytes of the record and writes a clone of `size` bytes.
+ErrorPayload* CloneBytes(const ErrorPayload* record, size_t read, size_t size) noexcept {
   ErrorPayload* const clone = AllocateErrorPayload(size, *record->ops, record->code, {});
   if (!clone)
     return nullptr;
-  // Other threads may be changing the count, so the copy starts behind it.
-  constexpr size_t Start = offsetof(ErrorPayload, code);
-  std::memcpy(BytesOf(clone) + Start, BytesOf(record) + Start, size - Start);
+  std::memcpy(BytesOf(clone) + CopyStart, BytesOf(record) + CopyStart, read - CopyStart);
   clone->next = nullptr;
-  clone->size = size;
   return clone;
+}
+
+}  // namespace
+
+ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept {
+  return CloneBytes(record, record->size, record->size);
+}
+
+ErrorPayload* CloneOutOfMemoryPayload(const ErrorPayload* record) noexcept {
+  return CloneBytes(record, OutOfMemoryPayloadSize, sizeof(ErrorPayload));
 }
 
 void GetNarrowMessage(String& out, const ErrorPayload* record) {

@@ -27,8 +27,15 @@ inline const unsigned char* BytesOf(const ErrorPayload* record) {
 ErrorPayload* AllocateErrorPayload(size_t size, const ErrorPayloadOps& ops, uint32_t code,
                                    const ErrorLocation& location) noexcept;
 
+// The out-of-memory record states a size that ends before the field `size` itself. A copy of it that another module
+// made from that size alone has no more bytes than these.
+constexpr uint32_t OutOfMemoryPayloadSize = offsetof(ErrorPayload, size);
+
 void FreeErrorPayload(ErrorPayload* record) noexcept;
 ErrorPayload* CloneErrorPayload(const ErrorPayload* record) noexcept;
+
+// Reads no more than the out-of-memory record's size, and gives the clone a whole header with no message.
+ErrorPayload* CloneOutOfMemoryPayload(const ErrorPayload* record) noexcept;
 void GetNarrowMessage(String& out, const ErrorPayload* record);
 void GetWideMessage(String& out, const ErrorPayload* record);
 

@@ -9,6 +9,7 @@
 #include "common/stack_guard.h"
 #include "ryn/own_holders.h"
 #include "ryn/sign.h"
+#include "ryn/trait_list.h"
 #include "ryn/util/binary_value_operation.h"
 #include "ryn/util/pair_walkers.h"
 #include "ryn/util/trait_utils.h"
@@ -34,7 +35,8 @@ class Comparison {
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
-  std::map<std::pair<const View::Unit*, const View::Unit*>, bool> rankedSiblings_;
+  using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
+  std::map<UnitPair, bool> rankedSiblings_;
 };
 
 struct PerformValueCompare {
@@ -190,9 +192,23 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   if (leftOnly != nullptr && rightOnly != nullptr && leftOnly->GetName() == rightOnly->GetName())
     return Units(leftOnly->GetValue(), rightOnly->GetValue());
 
+  // The walker keeps the traits that it ranks, so they have to outlive it.
+  const TraitList leftTraits(left.GetTraits());
+  const TraitList rightTraits(right.GetTraits());
   TraitsComparisonWalker walker(*this);
-  WalkTraitPairs(left, right, walker);
-  return walker.GetResult();
+  if (!leftTraits.HoldsCopies() && !rightTraits.HoldsCopies()) {
+    WalkTraitPairs(leftTraits, rightTraits, walker);
+    return walker.GetResult();
+  }
+
+  // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
+  // addresses.
+  std::map<UnitPair, bool> outer;
+  std::swap(outer, rankedSiblings_);
+  WalkTraitPairs(leftTraits, rightTraits, walker);
+  const int result = walker.GetResult();
+  std::swap(outer, rankedSiblings_);
+  return result;
 }
 
 int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& right) {

@@ -4,7 +4,6 @@
 #include "common/text.h"
 #include "ryn/name_message.h"
 #include "ryn/util/enumerate.h"
-#include "ryn/util/property_utils.h"
 #include "ryn/util/value_getter.h"
 
 namespace Ryn {
@@ -12,23 +11,25 @@ namespace {
 
 constexpr Common::SourceFile ThisFile{"ryn/const_data_accessor.cpp", 0xA472747888EECD86};
 
-const View::Unit* FindUnit(const View::CompositeValue& composite, const Title& name) {
-  const View::Property* property = Util::FindPropertyInValue(composite, name);
-  return property != nullptr ? &property->GetValue() : nullptr;
-}
-
 // A "first" that is no string counts as the empty key.
 bool PairHasKey(const View::CompositeValue& pair, const Title& key) {
-  const View::Unit* first = FindUnit(pair, Title::FromLiteral("first"));
-  const Kind::String none;
-  return first != nullptr && Common::Utf16ToUtf8String(Util::GetValueOr(*first, none).c_str()) == key.GetText();
+  bool matched = false;
+  Util::WithProperty(pair, Title::FromLiteral("first"), [&](const View::Property& first) {
+    const Kind::String none;
+    matched = Util::ReadValueOr(first.GetValue(), none, [&](const Kind::String& text) {
+      return Common::Utf16ToUtf8String(text.c_str()) == key.GetText();
+    });
+  });
+  return matched;
 }
 
 class MapElementFinder final : public View::NullVisitor {
  public:
-  explicit MapElementFinder(const Title& key) : key_(key) {}
+  MapElementFinder(const Title& key, ItemProcessor<const View::Unit>& processor) : key_(key), processor_(processor) {}
 
-  void Visit(const View::CompositeValue& composite) override { result_ = FindUnit(composite, key_); }
+  void Visit(const View::CompositeValue& composite) override {
+    found_ = Util::WithPropertyUnit(composite, key_, processor_);
+  }
 
   // The first pair with the key ends the search, even if it has no "second".
   void Visit(const View::ArrayValue& array) override {
@@ -37,28 +38,38 @@ class MapElementFinder final : public View::NullVisitor {
       Util::WithValue<Kind::Composite>(element, [&](const View::CompositeValue& pair) {
         matched = PairHasKey(pair, key_);
         if (matched)
-          result_ = FindUnit(pair, Title::FromLiteral("second"));
+          found_ = Util::WithPropertyUnit(pair, Title::FromLiteral("second"), processor_);
       });
       return matched;
     });
   }
 
-  const View::Unit* GetResult() const { return result_; }
+  bool Found() const { return found_; }
 
  private:
   const Title& key_;
-  const View::Unit* result_ = nullptr;
+  ItemProcessor<const View::Unit>& processor_;
+  bool found_ = false;
 };
 
 }  // namespace
 
 ConstDataAccessor InitDataAccessor(const View::Unit& unit) { return {nullptr, &unit, Title()}; }
 
-ConstDataAccessor StepDataAccessor(const ConstDataAccessor& accessor, const Title& key) {
-  if (accessor.current == nullptr)
-    return accessor;
-  const View::Unit* child = FindElementByKey(accessor.current, key);
-  return {accessor.rootOwner, child, child != nullptr ? Title() : key};
+void StepDataAccessor(const ConstDataAccessor& accessor, const Title& key,
+                      ItemProcessor<const ConstDataAccessor>& processor) {
+  if (accessor.current == nullptr) {
+    processor.Process(accessor);
+    return;
+  }
+  auto found = MakeProcessor<const View::Unit>([&](const View::Unit& child) {
+    const ConstDataAccessor next{accessor.rootOwner, &child, Title()};
+    processor.Process(next);
+  });
+  if (!FindElementByKey(accessor.current, key, found)) {
+    const ConstDataAccessor lost{accessor.rootOwner, nullptr, key};
+    processor.Process(lost);
+  }
 }
 
 void EnsureUnitIsValid(const ConstDataAccessor& accessor) {
@@ -73,11 +84,11 @@ const View::Unit& GetDataAccessorUnit(const ConstDataAccessor& accessor) {
   return *accessor.current;
 }
 
-const View::Unit* FindElementByKey(const View::Unit* unit, const Title& key) {
-  MapElementFinder finder(key);
+bool FindElementByKey(const View::Unit* unit, const Title& key, ItemProcessor<const View::Unit>& processor) {
+  MapElementFinder finder(key, processor);
   if (unit != nullptr)
     unit->Accept(finder);
-  return finder.GetResult();
+  return finder.Found();
 }
 
 }  // namespace Ryn

@@ -13,6 +13,15 @@ namespace Ryn::Util {
 using Construction::UnitFactory;
 using Construction::UnitPtr;
 
+std::vector<Construction::TraitPtr> CopyEachTrait(const View::Traits& traits, UnitFactory& factory) {
+  std::vector<Construction::TraitPtr> copies;
+  auto copy = MakeProcessor<const View::Trait>([&](const View::Trait& trait) {
+    copies.push_back(factory.CreateTrait(trait.GetName(), CopyUnit(trait.GetValue(), factory)));
+  });
+  traits.ForEach(copy);
+  return copies;
+}
+
 UnitPtr CopyUnit(const View::Unit& source, UnitFactory& factory) {
   UnitPtr copy = CopyUnitValue(source, factory);
   if (HasAnyTrait(source))

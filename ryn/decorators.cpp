@@ -10,10 +10,7 @@ class SieveTraits::FilteringTraitProcessor final : public ItemProcessor<const Tr
  public:
   FilteringTraitProcessor(const SieveTraits& sieve, ItemProcessor<const Trait>& outer) : sieve_(sieve), outer_(outer) {}
 
-  bool Process(const Trait& trait) override {
-    const bool shown = (trait.GetName() == sieve_.name_) == (sieve_.mode_ == Mode::KeepNamed);
-    return shown && outer_.Process(trait);
-  }
+  bool Process(const Trait& trait) override { return sieve_.Shows(trait) && outer_.Process(trait); }
 
  private:
   const SieveTraits& sieve_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ryn/merge_error.h"
+#include "ryn/trait_list.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/equality.h"
@@ -109,9 +110,11 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
   UnitPtr CopyAddedUnit(const View::Unit& entry) const {
     UnitPtr added;
     if (HasTrait(entry, Marker::FullDiff)) {
+      const auto copyNew = [&](const View::Property& newValue) { added = CopyUnit(newValue.GetValue(), factory_); };
       const auto readRecord = [&](const View::CompositeValue& record) {
-        if (PropertyHasTrait(record, Marker::PreviousValue, Marker::Added))
-          added = CopyUnit(GetProperty(record, Marker::NewValue).GetValue(), factory_);
+        if (PropertyHasTrait(record, Marker::PreviousValue, Marker::Added) &&
+            !WithProperty(record, Marker::NewValue, copyNew))
+          ThrowPropertyNotFound(Marker::NewValue);
       };
       if (!WithValue<Kind::Composite>(entry, readRecord))
         Detail::ThrowTypeMismatch();
@@ -133,10 +136,10 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
 // shares the trait's hash, up to the first entry that acts on every trait (a plain one, or a malformed record, which
 // fails); and after a plain one, the next entry that it forbids, which fails too. Where there are many entries, the
 // processor meets just those, in their order, so that it comes to the same end, or the same error, with fewer tests.
+// The entries must last as long as this.
 class EntriesOfName {
  public:
-  EntriesOfName(const View::Unit& diff, const Title& name) : name_(name) {
-    ForEachTraitNamed(diff, name, [&](const View::Trait& entry) { entries_.push_back(&entry); });
+  EntriesOfName(TraitSpan entries, const Title& name) : name_(name), entries_(entries) {
     if (entries_.size() > FewEntries)
       Index();
   }
@@ -193,23 +196,39 @@ class EntriesOfName {
   }
 
   Title name_;
-  std::vector<const View::Trait*> entries_;
+  TraitSpan entries_;
   HashIndex records_;  // By the hash of the previous value: the records before the first entry for all traits.
   std::size_t forAll_ =
       SIZE_MAX;  // The first entry for every trait: a plain one that adds nothing, or a malformed record.
   std::size_t forbidden_ = SIZE_MAX;  // The first record, or plain entry that adds nothing, after that one.
 };
 
+// The traits of this name, which are together, as traits are sorted by name.
+TraitSpan Named(TraitSpan traits, const Title& name) {
+  const auto first = std::ranges::lower_bound(traits, name, {}, &View::Trait::GetName);
+  const auto last = std::ranges::upper_bound(first, traits.end(), name, {}, &View::Trait::GetName);
+  return {first, last};
+}
+
 }  // namespace
 
+// The traits of our own collection live as long as it does, so those of one name are indexed once for all the
+// object's traits of that name. Any other collection is asked again for each, as its traits may live only for the call.
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
   TraitAdder adder(result, factory);
+  std::optional<TraitList> ownEntries;
+  if (IsOwnOrSievedOwn(diff.GetTraits()))
+    ownEntries.emplace(diff.GetTraits());
   std::optional<EntriesOfName> entries;
   ForEachTrait(object, [&](const View::Trait& trait) {
-    if (!entries || entries->GetName() != trait.GetName())
-      entries.emplace(diff, trait.GetName());
     DestinationTraitProcessor processor(trait.GetValue(), factory);
-    entries->Show(trait.GetValue(), processor);
+    if (ownEntries) {
+      if (!entries || entries->GetName() != trait.GetName())
+        entries.emplace(Named(ownEntries->GetItems(), trait.GetName()), trait.GetName());
+      entries->Show(trait.GetValue(), processor);
+    } else {
+      diff.GetTraits().ForEachNamed(trait.GetName(), processor);
+    }
     if (UnitPtr merged = processor.TakeResult())
       adder.Add(trait.GetName(), std::move(merged));
   });

@@ -70,9 +70,11 @@ UnitPtr ResolveDiffProperty(const View::Unit& object, const View::Unit& diff, Un
 
   for (const StateUpdate& update : StateUpdates) {
     if (HasTrait(diff, *update.marker)) {
-      const View::Unit& operand = GetUniqueTraitByName(diff, *update.marker);
-      UnitPtr state = CopyUnit(object, factory);
-      update.apply(*state, operand);
+      UnitPtr state;
+      WithUniqueTrait(diff, *update.marker, [&](const View::Unit& operand) {
+        state = CopyUnit(object, factory);
+        update.apply(*state, operand);
+      });
       return state;
     }
   }
@@ -192,12 +194,26 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
       put(property.GetName(), CopyUnit(property.GetValue(), factory));
   });
 
+  // The second pass may put every name between two of the first's. Our own composite takes them all at once when the
+  // pass is over, which is safe where the diff's names are known to be unique, as each is asked about only once.
+  auto* own = AsOwn<CompositeValueHolder>(properties);
+  const bool gathers = own != nullptr && AsOwn<CompositeValueHolder>(diff) != nullptr;
+  std::vector<Construction::PropertyPtr> latecomers;
   ForEachProperty(diff, [&](const View::Property& change) {
+    UnitPtr unit;
     if (HasTrait(change.GetValue(), Marker::Added))
-      put(change.GetName(), CopyWithout(change.GetValue(), Marker::Added, factory));
+      unit = CopyWithout(change.GetValue(), Marker::Added, factory);
     else if (!HasProperty(properties, change.GetName()))
-      put(change.GetName(), ResolveMissingProperty(change.GetValue(), factory));
+      unit = ResolveMissingProperty(change.GetValue(), factory);
+    if (!gathers)
+      return put(change.GetName(), std::move(unit));
+    if (unit)
+      latecomers.push_back(factory.CreateProperty(change.GetName(), std::move(unit)));
+    if (!latecomers.empty() && !latecomers.back())
+      own->Set(nullptr);
   });
+  if (gathers)
+    own->SetAll(latecomers);
   return result;
 }
 

@@ -157,8 +157,8 @@ class OwnedList {
     const std::size_t capacity = roomAtFront + size + roomAtBack;
     if (capacity > std::numeric_limits<std::uint32_t>::max())
       throw std::bad_alloc();
-    return new (::operator new(sizeof(Block) + capacity * sizeof(void*))) Block{
-        static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
+    return new (::operator new(sizeof(Block) + capacity * sizeof(void*)))
+        Block{static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
   }
 
   Block* block_ = nullptr;

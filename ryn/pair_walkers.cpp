@@ -104,9 +104,10 @@ void WalkArrayOverflow(const View::ArrayValue& array, std::uint64_t first, Repor
 
 void WalkTraitPairs(const View::Unit& left, const View::Unit& right, UnitTraitsWalker& walker) {
   Common::CheckStackDepth();
-  const TraitList leftTraits(left.GetTraits());
-  const TraitList rightTraits(right.GetTraits());
+  WalkTraitPairs(TraitList(left.GetTraits()), TraitList(right.GetTraits()), walker);
+}
 
+void WalkTraitPairs(const TraitList& leftTraits, const TraitList& rightTraits, UnitTraitsWalker& walker) {
   TraitFinder inRight(rightTraits.GetItems());
   for (const View::Trait* trait : leftTraits.GetItems()) {
     const View::Trait* partner = inRight.FindEqual(*trait);

@@ -4,14 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
 #include "common/message_format.h"
+#include "common/stack_guard.h"
 #include "common/text.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/array_utils.h"
+#include "ryn/util/enumerate.h"
 #include "ryn/util/property_utils.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/types_mismatch.h"
@@ -132,15 +135,21 @@ void CheckPutPath(const UnitPath& path) {
 
 // Steps. `Unit` is `const View::Unit` or `Construction::Unit`.
 
-template <class Unit>
-Unit* ResolveIndex(std::string_view token, Unit& array) {
+// A token that is no number names no element.
+std::optional<std::uint64_t> ParseIndex(std::string_view token) {
   Common::String digits;
   Common::Utf8ToUtf16(digits, token);
   std::uint64_t index = 0;
   if (!Common::StringToUInt64(index, digits.c_str(), 10))
-    return nullptr;
+    return std::nullopt;
   CheckOutOfRange(index, IndexLimit);
-  return GetArrayElement(array, index);
+  return index;
+}
+
+template <class Unit>
+Unit* ResolveIndex(std::string_view token, Unit& array) {
+  const std::optional<std::uint64_t> index = ParseIndex(token);
+  return index ? GetArrayElement(array, *index) : nullptr;
 }
 
 bool HoldsComposite(const View::Unit& unit) {
@@ -155,6 +164,55 @@ Unit* ResolvePathStep(std::string_view token, Unit& unit) {
   if (IsArray(unit))
     return ResolveIndex(token, unit);
   return IsComposite(unit) ? unitOf(FindProperty(unit, MakePathTitle(token))) : nullptr;
+}
+
+// Our own units keep what they hand out, so a step out of one may end in a pointer.
+bool KeepsWhatItHandsOut(const View::Unit& unit, bool intoTrait) {
+  if (intoTrait)
+    return AsOwn<TraitsHolder>(unit.GetTraits()) != nullptr;
+  return OwnValueOf<CompositeValueHolder>(unit) != nullptr || OwnValueOf<ArrayValueHolder>(unit) != nullptr;
+}
+
+const View::Unit* ResolveViewStep(const LookupStep& step, const View::Unit& unit) {
+  return step.intoTrait ? &GetUniqueTraitByName(unit, MakePathTitle(step.token)) : ResolvePathStep(step.token, unit);
+}
+
+// Hands the processor the unit that the step reaches, if there is one.
+void LendPathStep(const LookupStep& step, const View::Unit& unit, ItemProcessor<const View::Unit>& processor) {
+  if (step.intoTrait)
+    return WithUniqueTrait(unit, MakePathTitle(step.token), processor);
+  View::VisitValue(unit, [&]<class Value>(const Value& value) {
+    if constexpr (std::is_same_v<KindOf<Value>, Kind::Array>) {
+      if (const std::optional<std::uint64_t> index = ParseIndex(step.token))
+        value.GetAt(*index, processor);
+    } else if constexpr (std::is_same_v<KindOf<Value>, Kind::Composite>) {
+      WithPropertyUnit(value, MakePathTitle(step.token), processor);
+    }
+  });
+}
+
+// Steps out of our own units are taken in a loop. A step out of any other unit goes on within the call that hands the
+// next unit over, which may be all that it lives for.
+bool LendUnitAtPath(std::string_view rest, const View::Unit& start, ItemProcessor<const View::Unit>& processor) {
+  for (const View::Unit* unit = &start; unit != nullptr;) {
+    std::string_view after = rest;
+    const std::optional<LookupStep> step = TakeLookupStep(after);
+    if (!step) {
+      processor.Process(*unit);
+      return true;
+    }
+    if (!KeepsWhatItHandsOut(*unit, step->intoTrait)) {
+      Common::CheckStackDepth();
+      bool found = false;
+      auto onward = MakeProcessor<const View::Unit>(
+          [&](const View::Unit& next) { found = LendUnitAtPath(after, next, processor); });
+      LendPathStep(*step, *unit, onward);
+      return found;
+    }
+    unit = ResolveViewStep(*step, *unit);
+    rest = after;
+  }
+  return false;
 }
 
 template <class Unit, class Step>
@@ -284,11 +342,18 @@ Construction::Unit* GetBranch(const UnitPath& path, Construction::Unit* root) {
 
 const View::Unit* FindUnitAtPath(const UnitPath& path, const View::Unit* root) {
   return WalkPathSteps(path, root, [](std::string_view token, const View::Unit& unit, bool intoTrait) {
-    return intoTrait ? &GetUniqueTraitByName(unit, MakePathTitle(token)) : ResolvePathStep(token, unit);
+    return ResolveViewStep({token, intoTrait}, unit);
   });
 }
 
-bool HasUnitAtPath(const UnitPath& path, const View::Unit* root) { return FindUnitAtPath(path, root) != nullptr; }
+bool WithUnitAtPath(const UnitPath& path, const View::Unit* root, ItemProcessor<const View::Unit>& processor) {
+  return root != nullptr && LendUnitAtPath(path.GetText(), *root, processor);
+}
+
+bool HasUnitAtPath(const UnitPath& path, const View::Unit* root) {
+  auto ignore = MakeProcessor<const View::Unit>([](const View::Unit& /*unit*/) {});
+  return WithUnitAtPath(path, root, ignore);
+}
 
 void DeletePropertyAtPath(Construction::Unit* root, const UnitPath& path) {
   Construction::Unit* parent = nullptr;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <compare>
+#include <iterator>
 
+#include "ryn/construction/factories.h"
 #include "ryn/util/compare.h"
+#include "ryn/util/copy.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/value_type.h"
+#include "ryn/view/decorators.h"
 
 namespace Ryn::Util {
 namespace {
@@ -25,11 +29,27 @@ bool IsSameTrait(const View::Trait& left, const View::Trait& right) {
   return left.GetName() == right.GetName() && UnitsEqual(left.GetValue(), right.GetValue());
 }
 
+const View::SieveTraits* AsSieveOfOwn(const View::Traits& traits) {
+  const auto* sieve = AsOwn<View::SieveTraits>(traits);
+  return sieve != nullptr && AsOwn<TraitsHolder>(sieve->GetInner()) != nullptr ? sieve : nullptr;
+}
+
 }  // namespace
 
+bool IsOwnOrSievedOwn(const View::Traits& traits) {
+  return AsOwn<TraitsHolder>(traits) != nullptr || AsSieveOfOwn(traits) != nullptr;
+}
+
 TraitSpan TraitList::Gather(const View::Traits& traits) {
-  auto gather = MakeProcessor<const View::Trait>([&](const View::Trait& trait) { gathered_.push_back(&trait); });
-  traits.ForEach(gather);
+  if (const View::SieveTraits* sieve = AsSieveOfOwn(traits)) {
+    std::ranges::copy_if(AsOwn<TraitsHolder>(sieve->GetInner())->GetItems(), std::back_inserter(gathered_),
+                         [&](const View::Trait* trait) { return sieve->Shows(*trait); });
+    return gathered_;
+  }
+  copies_ = CopyEachTrait(traits, *Construction::GetInMemoryUnitFactory());
+  gathered_.reserve(copies_.size());
+  for (const Construction::TraitPtr& trait : copies_)
+    gathered_.push_back(trait.get());
   return gathered_;
 }
 

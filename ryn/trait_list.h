@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "common/non_copyable.h"
+#include "ryn/construction/unit.h"
 #include "ryn/own_holders.h"
+#include "ryn/util/pair_walkers.h"
 #include "ryn/util/unit_hash.h"
 
 namespace Ryn::Util {
 
-// The traits of a unit in their order. Our own collection is borrowed; any other is enumerated once.
+// Our own collection, or a sieve over one, whose traits live as long as it does.
+bool IsOwnOrSievedOwn(const View::Traits& traits);
+
+// The traits of a unit in their order. Those of our own collection are borrowed, and so are those that a sieve over one
+// shows. Any other collection may hand out traits that live only for the call, so it is enumerated once and copied;
+// the copies are our own units, and live as long as the list.
 class TraitList : public Common::NonCopyable {
  public:
   explicit TraitList(const View::Traits& traits) {
@@ -26,12 +33,19 @@ class TraitList : public Common::NonCopyable {
 
   TraitSpan GetItems() const { return items_; }
 
+  // The items are copies, which go with the list.
+  bool HoldsCopies() const { return !copies_.empty(); }
+
  private:
   TraitSpan Gather(const View::Traits& traits);
 
+  std::vector<Construction::TraitPtr> copies_;
   std::vector<const View::Trait*> gathered_;
   TraitSpan items_;
 };
+
+// As the walk of two units' traits, for a caller that needs the traits after the walk.
+void WalkTraitPairs(const TraitList& left, const TraitList& right, UnitTraitsWalker& walker);
 
 // Cuts the leading traits that share a key off a span that is not empty.
 TraitSpan TakeRun(TraitSpan& traits);

@@ -259,8 +259,8 @@ void TraitsHolder::Add(Construction::TraitPtr trait) {
   if (!trait)
     ThrowNullUnit(ThisFile.At("Add", 109));
   const TraitSpan present = GetItems();
-  if (const auto place = FindPlace(present.size(), [&](std::size_t position) -> auto& { return *present[position]; },
-                                   *trait))
+  if (const auto place = FindPlace(
+          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait))
     traits_.Insert(*place, std::move(trait));
 }
 
@@ -274,8 +274,7 @@ void TraitsHolder::AddAll(std::vector<Construction::TraitPtr>& traits) {
 
   const TraitSpan present = GetItems();
   const Outcome outcome = IsOrderedTotally(present, traits) ? SortIn(present, traits) : PlaceIn(present, traits);
-  traits_.Refill(outcome.list.size(),
-                 [&](const View::Trait** out) noexcept { std::ranges::copy(outcome.list, out); });
+  traits_.Refill(outcome.list.size(), [&](const View::Trait** out) noexcept { std::ranges::copy(outcome.list, out); });
   for (std::size_t index = 0; index < traits.size(); ++index)
     if (outcome.taken[index])
       static_cast<void>(traits[index].release());

@@ -33,7 +33,17 @@ void Require(bool condition, MessageKey key, const Common::ErrorLocation& locati
 
 bool IsString(const Unit& unit) { return Util::GetValueTypeIndex(unit) == ValueTypeIndex::String; }
 
-const Kind::String& TextOf(const Unit& unit) { return Util::GetValue<Kind::String>(unit); }
+// Whether the test holds for the texts of two strings. A unit that is no string has no text, and so none passes.
+template <class Test>
+bool TextsPass(const Unit& unit, const Unit& operand, Test test) {
+  using Text = View::ComplexValue<Kind::String>;
+  bool passes = false;
+  Util::WithValue<Kind::String>(unit, [&](const Text& text) {
+    Util::WithValue<Kind::String>(operand,
+                                  [&](const Text& wanted) { passes = test(text.GetValue(), wanted.GetValue()); });
+  });
+  return passes;
+}
 
 template <class Test>
 bool AnyElement(const Unit& array, Test test) {
@@ -65,12 +75,19 @@ bool LessEqualPattern(const Unit& actual, const Unit& operand) {
   return Util::SameValueType(actual, operand) && Util::CompareUnits(actual, operand) <= 0;
 }
 
+// The bounds are looked up "To" first, so a missing "To" is the one that is reported.
 bool BetweenPattern(const Unit& actual, const Unit& operand) {
+  bool inside = false;
   const ConstDataAccessor range = InitDataAccessor(operand);
-  const Unit& to = GetDataAccessorUnit(StepDataAccessor(range, Title::FromLiteral("To")));
-  const Unit& from = GetDataAccessorUnit(StepDataAccessor(range, Title::FromLiteral("From")));
-  Require(Util::SameValueType(from, to), MessageKey::RangeCheckFailed, ThisFile.At("ValidateBetweenPattern", 60));
-  return GreaterEqualPattern(actual, from) && LessEqualPattern(actual, to);
+  StepDataAccessor(range, Title::FromLiteral("To"), [&](const ConstDataAccessor& upper) {
+    const Unit& to = GetDataAccessorUnit(upper);
+    StepDataAccessor(range, Title::FromLiteral("From"), [&](const ConstDataAccessor& lower) {
+      const Unit& from = GetDataAccessorUnit(lower);
+      Require(Util::SameValueType(from, to), MessageKey::RangeCheckFailed, ThisFile.At("ValidateBetweenPattern", 60));
+      inside = GreaterEqualPattern(actual, from) && LessEqualPattern(actual, to);
+    });
+  });
+  return inside;
 }
 
 // Arrays
@@ -116,14 +133,17 @@ bool SourcePattern(const Unit& actual, const Unit& operand) {
 bool LikePattern(const Unit& actual, const Unit& operand) {
   Require(IsString(operand), MessageKey::StructureMismatch, ThisFile.At("ValidateLikePattern", 144));
   const auto isLike = [&](const Unit& unit) {
-    return IsString(unit) && Common::LikeMatch(TextOf(unit), TextOf(operand), u'%', u'_');
+    return TextsPass(unit, operand, [](const Kind::String& text, const Kind::String& pattern) {
+      return Common::LikeMatch(text, pattern, u'%', u'_');
+    });
   };
   return Util::IsSearchableArray(actual) ? AnyElement(actual, isLike) : isLike(actual);
 }
 
 bool DirectRelativePattern(const Unit& actual, const Unit& operand) {
   Require(IsString(operand), MessageKey::StructureMismatch, ThisFile.At("DirectRelativePattern", 201));
-  return IsString(actual) && TextOf(actual).starts_with(TextOf(operand));
+  return TextsPass(actual, operand,
+                   [](const Kind::String& text, const Kind::String& start) { return text.starts_with(start); });
 }
 
 // Logic

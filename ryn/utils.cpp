@@ -1,9 +1,11 @@
 // The trait and the property utilities.
 #include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
 #include "common/stack_guard.h"
+#include "ryn/construction/factories.h"
 #include "ryn/name_message.h"
 #include "ryn/own_holders.h"
 #include "ryn/trait_list.h"
@@ -74,6 +76,30 @@ class TraitRemover final : public Construction::NullVisitor {
   std::uint32_t total_ = 0;
 };
 
+// The only trait of the name, or an error. Where `kept` is given and the traits may be gone once the enumeration moves
+// on, the first is copied there, since only the end of the traits tells that it was the only one.
+const View::Unit& FindUniqueTrait(const View::Traits& traits, const Title& name, UnitPtr* kept) {
+  if (kept != nullptr && IsOwnOrSievedOwn(traits))
+    kept = nullptr;
+  const View::Unit* found = nullptr;
+  auto process = MakeProcessor<const View::Trait>([&](const View::Trait& trait) {
+    if (found != nullptr)
+      throw ModuleError(MakeErrorWide(ErrorCode::TraitNotUnique, FormatNameMessage(MessageKey::TraitNotUnique, name),
+                                      ThisFile.At("Process", 117)));
+    if (kept != nullptr) {
+      *kept = CopyUnit(trait.GetValue(), *Construction::GetInMemoryUnitFactory());
+      found = kept->get();
+    } else {
+      found = &trait.GetValue();
+    }
+  });
+  traits.ForEachNamed(name, process);
+  if (found == nullptr)
+    throw ModuleError(MakeErrorWide(ErrorCode::TraitNotFound, FormatNameMessage(MessageKey::TraitNotFound, name),
+                                    ThisFile.At("GetUniqueTraitByName", 845)));
+  return *found;
+}
+
 }  // namespace
 
 // Traits
@@ -120,17 +146,12 @@ bool IsSearchableArray(const View::Unit& unit) {
 }
 
 const View::Unit& GetUniqueTraitByName(const View::Unit& unit, const Title& name) {
-  const View::Unit* found = nullptr;
-  ForEachTraitNamed(unit, name, [&](const View::Trait& trait) {
-    if (found != nullptr)
-      throw ModuleError(MakeErrorWide(ErrorCode::TraitNotUnique, FormatNameMessage(MessageKey::TraitNotUnique, name),
-                                      ThisFile.At("Process", 117)));
-    found = &trait.GetValue();
-  });
-  if (found == nullptr)
-    throw ModuleError(MakeErrorWide(ErrorCode::TraitNotFound, FormatNameMessage(MessageKey::TraitNotFound, name),
-                                    ThisFile.At("GetUniqueTraitByName", 845)));
-  return *found;
+  return FindUniqueTrait(unit.GetTraits(), name, nullptr);
+}
+
+void WithUniqueTrait(const View::Unit& unit, const Title& name, ItemProcessor<const View::Unit>& processor) {
+  UnitPtr kept;
+  processor.Process(FindUniqueTrait(unit.GetTraits(), name, &kept));
 }
 
 void AddTrait(Construction::Unit& unit, const Title& name, UnitPtr value, UnitFactory& factory) {
@@ -157,7 +178,12 @@ TraitAdder::~TraitAdder() = default;
 
 void TraitAdder::Add(const Title& name, UnitPtr value) {
   Construction::Traits& traits = unit_.GetTraits();
-  Construction::TraitPtr trait = factory_.CreateTrait(name, std::move(value));
+  Place(traits, factory_.CreateTrait(name, std::move(value)));
+}
+
+void TraitAdder::Add(Construction::TraitPtr trait) { Place(unit_.GetTraits(), std::move(trait)); }
+
+void TraitAdder::Place(Construction::Traits& traits, Construction::TraitPtr trait) {
   own_ = AsOwn<TraitsHolder>(traits);
   if (own_ == nullptr || !trait)
     traits.Add(std::move(trait));
@@ -177,10 +203,16 @@ void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactor
   // traits is safe too, since the list is taken before anything is added.
   if (&source.GetTraits() == &std::as_const(target).GetTraits())
     return;
-  const TraitList traits(source.GetTraits());
   TraitAdder adder(target, factory);
-  for (const View::Trait* trait : traits.GetItems())
-    adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  if (IsOwnOrSievedOwn(source.GetTraits())) {
+    const TraitList traits(source.GetTraits());
+    for (const View::Trait* trait : traits.GetItems())
+      adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  } else {
+    // Any other collection may hand out traits that live only for the call, so each is copied there.
+    for (Construction::TraitPtr& copy : CopyEachTrait(source.GetTraits(), factory))
+      adder.Add(std::move(copy));
+  }
   adder.Finish();
 }
 

@@ -16,7 +16,7 @@ template <DataKind K, class Out>
 void GetElement(const DataUnitHandle* handle, const char* path, std::uint64_t index, Out* out,
                 const DataContext* context) {
   GetContextFactory(context);
-  WriteOutput(out, PrepareOutput(Util::GetValue<K>(ArrayElementAt(handle, path, index))));
+  WriteOutput(out, Util::ReadValue<K>(ArrayElementAt(handle, path, index), PrepareOutput<K>));
 }
 
 void CompareElement(const DataUnitHandle* handle, const char* path, std::uint64_t index, const DataUnitRef& other,

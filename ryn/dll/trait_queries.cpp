@@ -25,7 +25,7 @@ template <DataKind K>
 class TraitsValueCollector final : public ItemProcessor<const View::Trait> {
  public:
   bool Process(const View::Trait& trait) override {
-    outputs.push_back(PrepareOutput(Util::GetValue<K>(trait.GetValue())));
+    outputs.push_back(Util::ReadValue<K>(trait.GetValue(), PrepareOutput<K>));
     return false;
   }
 

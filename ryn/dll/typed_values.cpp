@@ -8,7 +8,7 @@ namespace {
 template <DataKind K, class Out>
 void GetValue(const DataUnitHandle* handle, const char* path, Out* out, const DataContext* context) {
   GetContextFactory(context);
-  WriteOutput(out, PrepareOutput(Util::GetValue<K>(ResolveHandlePath(handle, path))));
+  WriteOutput(out, Util::ReadValue<K>(ResolveHandlePath(handle, path), PrepareOutput<K>));
 }
 
 // A source that isn't there makes no unit, and storing none removes the target.

@@ -143,10 +143,10 @@ class UnitAccumulator final : public UnitBuilder {
 
     Title name;
     State state;
-    Construction::Unit* unit = nullptr;  // Null until the value arrives.
-    Construction::UnitPtr owned;         // The same unit, unless it belongs to the tree.
-    std::uint32_t count = 0;             // How many elements there are to overwrite.
-    std::uint32_t index = 0;             // The next of those.
+    Construction::Unit* unit = nullptr;     // Null until the value arrives.
+    Construction::UnitPtr owned;            // The same unit, unless it belongs to the tree.
+    std::uint32_t count = 0;                // How many elements there are to overwrite.
+    std::uint32_t index = 0;                // The next of those.
     std::unique_ptr<PendingItems> pending;  // For `unit`, if it has any.
   };
 

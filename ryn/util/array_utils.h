@@ -1,6 +1,7 @@
 // Reaching the array inside a unit. Each function says what it does with a unit that is not an array.
 //
-// Those that return a pointer or a reference don't suit a recursively decorated tree; see enumerate.h for that.
+// Those that return a pointer or a reference suit only trees that keep what they hand out, as the library's own do;
+// see enumerate.h for the others.
 #pragma once
 
 #include <cstdint>

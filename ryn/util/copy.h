@@ -2,12 +2,16 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 #include "ryn/construction/unit_factory.h"
 
 namespace Ryn::Util {
 
 Construction::UnitPtr CopyUnit(const View::Unit& source, Construction::UnitFactory& factory);
+
+// Copies of the traits in their order, each made while the collection hands it out.
+std::vector<Construction::TraitPtr> CopyEachTrait(const View::Traits& traits, Construction::UnitFactory& factory);
 
 // In the results of all that follow, the top unit has no traits; the units inside it keep theirs.
 

@@ -47,4 +47,10 @@ bool WithProperty(const View::CompositeValue& composite, const Title& name, Func
   return composite.Find(name, processor);
 }
 
+// Lends the unit of the property, and tells whether the property exists.
+inline bool WithPropertyUnit(const View::CompositeValue& composite, const Title& name,
+                             ItemProcessor<const View::Unit>& processor) {
+  return WithProperty(composite, name, [&](const View::Property& property) { processor.Process(property.GetValue()); });
+}
+
 }  // namespace Ryn::Util

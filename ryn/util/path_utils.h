@@ -3,8 +3,9 @@
 //   lookup path   "a.0^key"   names and array indexes, separated by '.' or '^'; a leading separator is optional
 //   put path      ".a.b"      names only, each after a '.'
 //
-// In both, the empty path is the root, "&d;" stands for a '.' in a name and "&c;" for a '^'. Paths may be of any
-// length: nothing here recurses.
+// In both, the empty path is the root, "&d;" stands for a '.' in a name and "&c;" for a '^'. Paths through our own
+// trees may be of any length: nothing recurses there. Only a lookup that lends its unit recurses, and only at the steps
+// out of units of another kind than ours.
 #pragma once
 
 #include <memory>
@@ -49,8 +50,10 @@ Construction::Unit* GetUnitAtPath(const UnitPath& path, Construction::Unit* root
 // As `GetUnitAtPath`, but raises `ErrorCode::BranchNotFound` in place of giving null.
 Construction::Unit* GetBranch(const UnitPath& path, Construction::Unit* root);
 
-// A name after '^' is a trait, which must exist exactly once.
+// A name after '^' is a trait, which must exist exactly once. The pointer suits a tree that keeps what it hands out, as
+// ours do. `WithUnitAtPath` lends the unit to the processor instead, from any tree, and tells whether there was one.
 const View::Unit* FindUnitAtPath(const UnitPath& path, const View::Unit* root);
+bool WithUnitAtPath(const UnitPath& path, const View::Unit* root, ItemProcessor<const View::Unit>& processor);
 bool HasUnitAtPath(const UnitPath& path, const View::Unit* root);
 
 // Does nothing if the path finds nothing, or the root. For an array element it raises the type mismatch.

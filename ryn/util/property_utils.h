@@ -1,7 +1,8 @@
 // Finding, adding and deleting properties. A function that takes a unit raises the type mismatch for one that is not a
 // composite.
 //
-// Those that return a pointer or a reference don't suit a recursively decorated tree; see enumerate.h for that.
+// Those that return a pointer or a reference suit only trees that keep what they hand out, as the library's own do;
+// see enumerate.h for the others.
 #pragma once
 
 #include "ryn/construction/unit_factory.h"

@@ -1,6 +1,7 @@
 // Asking about the traits of a unit, and changing them.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,16 @@ bool HasStringTrait(const View::Unit& unit, const Title& name, const Common::Str
 // An array that bears the trait "Searchable".
 bool IsSearchableArray(const View::Unit& unit);
 
-// Raises `ErrorCode::TraitNotFound` or `ErrorCode::TraitNotUnique` unless there is exactly one.
+// Raises `ErrorCode::TraitNotFound` or `ErrorCode::TraitNotUnique` unless there is exactly one. The reference doesn't
+// suit a unit whose traits live only for the call that hands them out; the next one lends the trait's unit instead.
 const View::Unit& GetUniqueTraitByName(const View::Unit& unit, const Title& name);
+void WithUniqueTrait(const View::Unit& unit, const Title& name, ItemProcessor<const View::Unit>& processor);
+
+template <std::invocable<const View::Unit&> Function>
+void WithUniqueTrait(const View::Unit& unit, const Title& name, Function function) {
+  auto processor = MakeProcessor<const View::Unit>(function);
+  WithUniqueTrait(unit, name, processor);
+}
 
 // A trait equal to one that the unit has is dropped.
 void AddTrait(Construction::Unit& unit, const Title& name, Construction::UnitPtr value,
@@ -48,9 +57,12 @@ class TraitAdder {
 
   // Makes the calls of `AddTrait`, in its order, but for the last where the collection is ours.
   void Add(const Title& name, Construction::UnitPtr value);
+  void Add(Construction::TraitPtr trait);
   void Finish();
 
  private:
+  void Place(Construction::Traits& traits, Construction::TraitPtr trait);
+
   Construction::Unit& unit_;
   Construction::UnitFactory& factory_;
   TraitsHolder* own_ = nullptr;

@@ -1,11 +1,15 @@
 // Reaching the value of a unit whose kind the caller expects. No kind is ever converted into another.
 //
-//   GetValue<T>, GetValueOr<T>   the data of a scalar or complex unit
-//   CastValue<K>                 the value interface of a unit under construction, or null
-//   WithValue<K>                 lends the value interface of any unit to a lambda
+//   ReadValue<T>, ReadValueOr<T>   lend the data of a scalar or complex unit to a lambda
+//   GetValue<T>, GetValueOr<T>     a copy of that data
+//   CastValue<K>                   the value interface of a unit under construction, or null
+//   WithValue<K>                   lends the value interface of any unit to a lambda
+//
+// A unit may make its value for the visit alone, so whatever is read of it is read during the visit.
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "ryn/construction/unit.h"
 #include "ryn/util/types_mismatch.h"
@@ -33,35 +37,41 @@ struct ReturnFailSafeValue {
 
 namespace Detail {
 
-// Scalars are read by value; complex values by reference into the unit.
-template <DataKind T>
-using ValueResult = std::conditional_t<ScalarKind<T>, T, const T&>;
-
-template <DataKind T, class Policy>
+// Hands the data of the unit, or what the policy gives for another kind, to `read` within the visit, and keeps what
+// `read` returns, which must be default-constructible and assignable.
+template <DataKind T, class Policy, class Read>
 class UnitValueGetter {
  public:
-  explicit UnitValueGetter(const Policy& policy) : policy_(policy) {}
+  using Result = std::invoke_result_t<Read&, const T&>;
 
-  ValueResult<T> Read(const View::Unit& unit) {
+  UnitValueGetter(const Policy& policy, Read& read) : policy_(policy), read_(read) {}
+
+  Result ReadFrom(const View::Unit& unit) {
     View::Detail::UnitVisitorAdaptor<UnitValueGetter> reader(*this);
     unit.Accept(reader);
-    if (value_ == nullptr)
-      return policy_(IndexOfKind<T>, actual_);
-    return value_->GetValue();
+    if (!kept_)
+      Keep(policy_(IndexOfKind<T>, ValueTypeIndex::None));
+    return std::move(result_);
   }
 
   template <class Value>
   void operator()(const Value& value) {
     if constexpr (std::is_same_v<KindOf<Value>, T>)
-      value_ = &value;
+      Keep(value.GetValue());
     else
-      actual_ = IndexOfKind<KindOf<Value>>;
+      Keep(policy_(IndexOfKind<T>, IndexOfKind<KindOf<Value>>));
   }
 
  private:
-  View::ValueOf<T>* value_ = nullptr;
-  ValueTypeIndex actual_ = ValueTypeIndex::None;
+  void Keep(const T& data) {
+    result_ = read_(data);
+    kept_ = true;
+  }
+
   const Policy& policy_;
+  Read& read_;
+  Result result_{};
+  bool kept_ = false;
 };
 
 // Keeps the address of a value of type V. What other kinds do is up to the base.
@@ -75,17 +85,31 @@ class UnitValueCastVisitor final : public Base {
 
 }  // namespace Detail
 
-// Raises the type mismatch, as a `ModuleError`, for a unit of another kind.
-template <DataKind T>
-Detail::ValueResult<T> GetValue(const View::Unit& unit) {
-  const TypeMismatchHandlers::Throw<T> policy;
-  return Detail::UnitValueGetter<T, TypeMismatchHandlers::Throw<T>>(policy).Read(unit);
+// Returns what `read` returns for the unit's own data, which it may not keep. A unit of another kind raises the type
+// mismatch, as a `ModuleError`.
+template <DataKind T, class Read>
+auto ReadValue(const View::Unit& unit, Read read) {
+  using Policy = TypeMismatchHandlers::Throw<T>;
+  const Policy policy;
+  return Detail::UnitValueGetter<T, Policy, Read>(policy, read).ReadFrom(unit);
+}
+
+// As `ReadValue`, but a unit of another kind lends the fail-safe value instead.
+template <DataKind T, class Read>
+auto ReadValueOr(const View::Unit& unit, const T& failSafe, Read read) {
+  using Policy = TypeMismatchHandlers::ReturnFailSafeValue<T>;
+  const Policy policy{failSafe};
+  return Detail::UnitValueGetter<T, Policy, Read>(policy, read).ReadFrom(unit);
 }
 
 template <DataKind T>
-Detail::ValueResult<T> GetValueOr(const View::Unit& unit, const T& failSafe) {
-  const TypeMismatchHandlers::ReturnFailSafeValue<T> policy{failSafe};
-  return Detail::UnitValueGetter<T, TypeMismatchHandlers::ReturnFailSafeValue<T>>(policy).Read(unit);
+T GetValue(const View::Unit& unit) {
+  return ReadValue<T>(unit, [](const T& data) { return data; });
+}
+
+template <DataKind T>
+T GetValueOr(const View::Unit& unit, const T& failSafe) {
+  return ReadValueOr<T>(unit, failSafe, [](const T& data) { return data; });
 }
 
 template <class K>

@@ -31,6 +31,10 @@ class SieveTraits final : public Traits {
   void ForEach(ItemProcessor<const Trait>& processor) const override;
   void ForEachNamed(const Title& name, ItemProcessor<const Trait>& processor) const override;
 
+  // For a reader that walks the inner collection itself.
+  const Traits& GetInner() const { return inner_; }
+  bool Shows(const Trait& trait) const { return (trait.GetName() == name_) == (mode_ == Mode::KeepNamed); }
+
  private:
   class FilteringTraitProcessor;
 

@@ -81,20 +81,17 @@ template <class K>
 inline constexpr ValueTypeIndex IndexOfKind = static_cast<ValueTypeIndex>(Detail::FindKind<K>());
 
 template <class K>
-concept ScalarKind = IndexOfKind<K>
->= ValueTypeIndex::Bool&& IndexOfKind<K> <= ValueTypeIndex::Double;
+concept ScalarKind = (IndexOfKind<K> >= ValueTypeIndex::Bool) && (IndexOfKind<K> <= ValueTypeIndex::Double);
 
 template <class K>
-concept ComplexKind = IndexOfKind<K>
->= ValueTypeIndex::Blob&& IndexOfKind<K> <= ValueTypeIndex::Error;
+concept ComplexKind = (IndexOfKind<K> >= ValueTypeIndex::Blob) && (IndexOfKind<K> <= ValueTypeIndex::Error);
 
 // The kinds whose values have `GetValue` and `SetValue`.
 template <class K>
 concept DataKind = ScalarKind<K> || ComplexKind<K>;
 
 template <class K>
-concept ContainerKind = IndexOfKind<K>
->= ValueTypeIndex::Array;
+concept ContainerKind = (IndexOfKind<K> >= ValueTypeIndex::Array);
 
 // The kind of a value interface of any level.
 template <class Value>

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -115,6 +119,40 @@ TEST(Error, ExhaustedMemoryGivesTheStaticRecordAndDropsAReason) {
   EXPECT_EQ(clone.GetPayload()->size, sizeof(ErrorPayload));
   EXPECT_EQ(CodesOf(Because(clone, Coded(3))), Codes({0xFFF2, 3}));
   EXPECT_EQ(CodesOf(first), Codes({0xFFF2}));
+}
+
+// Another module's clone of the out-of-memory record copies just the size that the record states, which ends before
+// `size` itself. Here that copy ends where a page that can't be read begins, so a clone that reads past it crashes.
+TEST(Error, ACloneOfAShortCopyOfTheOutOfMemoryRecordReadsOnlyItsBytes) {
+  Error exhausted;
+  {
+    const FailingAllocator allocator(0, Failure::ForGood);
+    exhausted = Coded(1);
+  }
+  const ErrorPayload& record = *exhausted.GetPayload();
+  ASSERT_EQ(record.size, offsetof(ErrorPayload, size));
+
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  auto* const pages =
+      static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  const auto unmap = [&](unsigned char* mapped) { munmap(mapped, 2 * page); };
+  const std::unique_ptr<unsigned char, decltype(unmap)> mapping(pages, unmap);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+  unsigned char* const copy = pages + page - record.size;
+  std::memcpy(copy, &record, record.size);
+  const auto* const shortCopy = reinterpret_cast<const ErrorPayload*>(copy);
+
+  ErrorPayload* const clone = shortCopy->ops->Clone(shortCopy);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->refcount, 1);
+  EXPECT_EQ(clone->code, 0xFFF2u);
+  EXPECT_EQ(clone->ops, record.ops);
+  EXPECT_EQ(clone->size, sizeof(ErrorPayload));
+  EXPECT_EQ(clone->message, 0u);
+  const Error cloned(clone);
+  EXPECT_EQ(cloned.GetMessage(), u"");
+  EXPECT_EQ(CodesOf(Because(cloned, Coded(2))), Codes({0xFFF2, 2}));
 }
 
 TEST(Error, ThreadsShareAndCloneOneRecord) {

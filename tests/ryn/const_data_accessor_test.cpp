@@ -28,25 +28,47 @@ TEST(DataAccessor, FindsAKeyInACompositeOrAnArrayOfPairs) {
       {"but empty", Array(Composite({{"second", 0}}), Pair(1, 2)), "", 2},
       {"no container", Tree("a").With("a", 1), "a", NoUnit{}},
   };
-  for (const auto& c : cases) {
-    const View::Unit* found = FindElementByKey(c.tree.Get(), Title(c.key));
-    EXPECT_EQ(found ? Outcome(Tree(*found)) : Outcome(NoUnit{}), c.expected) << c.name;
-  }
-  EXPECT_EQ(FindElementByKey(nullptr, Title("a")), nullptr);
+  const auto find = [](const View::Unit* unit, const char* key) {
+    Outcome found = NoUnit{};
+    bool lent = false;
+    auto keep = MakeProcessor<const View::Unit>([&](const View::Unit& element) {
+      found = Tree(element);
+      lent = true;
+    });
+    EXPECT_EQ(FindElementByKey(unit, Title(key), keep), lent);
+    return found;
+  };
+  InEachForm([&](Form& form) {
+    for (const auto& c : cases)
+      EXPECT_EQ(find(&form.Show(c.tree), c.key), c.expected) << c.name;
+  });
+  EXPECT_EQ(find(nullptr, "a"), Outcome(NoUnit{}));
 }
 
 TEST(DataAccessor, StepsDownAndRemembersTheFirstMissingKey) {
-  const Tree tree = Composite({{"a", Array(Pair("b", 7))}});
-  const ConstDataAccessor root = InitDataAccessor(tree);
-  const auto step = [&](const char* first, const char* second) {
-    return StepDataAccessor(StepDataAccessor(root, Title(first)), Title(second));
-  };
-  EXPECT_EQ(Tree(GetDataAccessorUnit(step("a", "b"))), Tree(7));
-  EXPECT_EQ(&GetDataAccessorUnit(root), tree.Get());
+  InEachForm([&](Form& form) {
+    const View::Unit& tree = form.Show(Composite({{"a", Array(Pair("b", 7))}}));
+    const ConstDataAccessor root = InitDataAccessor(tree);
+    int steps = 0;
+    const auto step = [&](const char* first, const char* second, auto use) {
+      StepDataAccessor(root, Title(first), [&](const ConstDataAccessor& once) {
+        StepDataAccessor(once, Title(second), [&](const ConstDataAccessor& twice) {
+          ++steps;
+          use(twice);
+        });
+      });
+    };
+    step("a", "b", [](const ConstDataAccessor& found) { EXPECT_EQ(Tree(GetDataAccessorUnit(found)), Tree(7)); });
+    EXPECT_EQ(&GetDataAccessorUnit(root), &tree);
 
-  const ConstDataAccessor lost = step("é", "a");
-  EXPECT_EQ(RaisedBy([&] { EnsureUnitIsValid(lost); }).message, "RYN: Element 'é' cannot be found.");
-  EXPECT_EQ(RaisedBy([&] { GetDataAccessorUnit(step("a", "c")); }).message, "RYN: Element 'c' cannot be found.");
+    step("é", "a", [](const ConstDataAccessor& lost) {
+      EXPECT_EQ(RaisedBy([&] { EnsureUnitIsValid(lost); }).message, "RYN: Element 'é' cannot be found.");
+    });
+    step("a", "c", [](const ConstDataAccessor& lost) {
+      EXPECT_EQ(RaisedBy([&] { GetDataAccessorUnit(lost); }).message, "RYN: Element 'c' cannot be found.");
+    });
+    EXPECT_EQ(steps, 3);
+  });
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ class Vocabulary : public testing::Test {
     const UnitPtr first = factory->CreateString(text);
     const UnitPtr second = factory->CreateString(text);
     EXPECT_EQ(Util::GetValue<Kind::String>(*first), text);
-    return &Util::GetValue<Kind::String>(*first) == &Util::GetValue<Kind::String>(*second);
+    const auto address = [](const Kind::String& held) { return &held; };
+    return Util::ReadValue<Kind::String>(*first, address) == Util::ReadValue<Kind::String>(*second, address);
   }
 
   std::unique_ptr<UnitFactory> factory = Construction::CreateVocabularyFactory();

@@ -125,8 +125,10 @@ TEST(ArrayHolder, OnlyTheCopyingInsertionsLeaveTheGivenFactoryBehind) {
   array.InsertCopy(0, shared());
 
   std::vector<bool> isShared;
+  const auto address = [](const Kind::String& text) { return &text; };
   Util::ForEachElement(array, [&](const View::Unit& element) {
-    isShared.push_back(&Util::GetValue<Kind::String>(element) == &Util::GetValue<Kind::String>(*shared()));
+    isShared.push_back(Util::ReadValue<Kind::String>(element, address) ==
+                       Util::ReadValue<Kind::String>(*shared(), address));
   });
   EXPECT_EQ(isShared, (std::vector{false, false, true, false}));
 }

@@ -347,6 +347,9 @@ TEST(Update, PropertyThatTheObjectHas) {
        P(Tree(2).With("AddOrUpdate", 5))},
       {"declared", own(1), P(P(declared).With("StateDeclaration")), P(P(declared))},
       {"declared skips the arithmetic", own(1), P(failing.With("StateDeclaration")), P(failing)},
+      {"new names between the object's", Composite({{"a", 1}, {"c", 3}, {"e", 5}}),
+       Composite({{"b", Added(2)}, {"c", Added(4)}, {"d", Array(Added(6), 7)}, {"f", Tree(8).With("AddOrUpdate")}}),
+       Composite({{"a", 1}, {"b", 2}, {"c", 4}, {"d", Array(6)}, {"e", 5}, {"f", 8}})},
   });
 }
 

@@ -1,4 +1,5 @@
-// Runs a test on its trees in each form that an algorithm may meet: made by either factory, or recursively decorated.
+// Runs a test on its trees in each form that an algorithm may meet: made by either factory, recursively decorated, or
+// shown by a view whose items live only for the call that hands them out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ryn/view/recursive_decoration.h"
+#include "tests/ryn/fleeting_unit.h"
 #include "tests/ryn/foreign_unit.h"
 #include "tests/support/trees.h"
 
@@ -30,21 +32,25 @@ class Transparent final : public View::Unit {
 
 class Form {
  public:
-  Form(Construction::UnitFactory& factory, bool decorated) : factory_(factory), decorated_(decorated) {}
+  enum class Shown { Plainly, Decorated, Fleeting };
+
+  Form(Construction::UnitFactory& factory, Shown shown) : factory_(factory), shown_(shown) {}
 
   Construction::UnitFactory& GetFactory() const { return factory_; }
 
   // The unit lives as long as the form.
   const View::Unit& Show(const Tree& tree) {
     units_.push_back(tree.Copy(factory_));
-    if (decorated_)
+    if (shown_ == Shown::Decorated)
       units_.push_back(std::make_unique<View::RecursiveDecoration::UnitDecorator<Transparent>>(*units_.back()));
+    else if (shown_ == Shown::Fleeting)
+      units_.push_back(std::make_unique<FleetingUnit>(*units_.back()));
     return *units_.back();
   }
 
  private:
   Construction::UnitFactory& factory_;
-  bool decorated_;
+  Shown shown_;
   std::vector<std::unique_ptr<View::Unit>> units_;
 };
 
@@ -55,9 +61,10 @@ void InEachForm(Test test) {
     SCOPED_TRACE(name);
     test(form);
   };
-  run("in memory", {Factory(), false});
-  run("vocabulary", {*vocabulary, false});
-  run("decorated", {Factory(), true});
+  run("in memory", {Factory(), Form::Shown::Plainly});
+  run("vocabulary", {*vocabulary, Form::Shown::Plainly});
+  run("decorated", {Factory(), Form::Shown::Decorated});
+  run("fleeting", {Factory(), Form::Shown::Fleeting});
 }
 
 struct Fails {

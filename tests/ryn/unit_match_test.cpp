@@ -47,7 +47,10 @@ void ExpectOperators(std::vector<Case> cases) {
   for (Case& c : cases)
     c.pattern = Nil().With(c.name, c.pattern);
   const auto holds = [](const Title& name, const View::Unit& actual, const View::Unit& pattern) {
-    return GetPatternByName(name)(actual, Util::GetUniqueTraitByName(pattern, name));
+    bool verdict = false;
+    Util::WithUniqueTrait(pattern, name,
+                          [&](const View::Unit& operand) { verdict = GetPatternByName(name)(actual, operand); });
+    return verdict;
   };
   ExpectVerdicts(holds, cases);
 }

@@ -50,9 +50,12 @@ TEST(Getters, LendTheUnitsOwnValueOrTheFailSafe) {
   const Construction::UnitPtr unit = Tree("text").Copy();
   const Kind::String failSafe;
   const Kind::String& own = Util::ExpectValue<Kind::String>(*unit).GetValue();
-  EXPECT_EQ(&Util::GetValue<Kind::String>(*unit), &own);
-  EXPECT_EQ(&Util::GetValueOr(*unit, failSafe), &own);
-  EXPECT_EQ(&Util::GetValueOr(Nil(), failSafe), &failSafe);
+  const auto address = [](const Kind::String& text) { return &text; };
+  EXPECT_EQ(Util::ReadValue<Kind::String>(*unit, address), &own);
+  EXPECT_EQ(Util::ReadValueOr(*unit, failSafe, address), &own);
+  EXPECT_EQ(Util::ReadValueOr(Nil(), failSafe, address), &failSafe);
+  EXPECT_EQ(Util::GetValue<Kind::String>(*unit), own);
+  EXPECT_EQ(Util::GetValueOr(Nil(), Kind::String(u"fail-safe")), u"fail-safe");
   EXPECT_EQ(Util::GetValueOr(SDWord(-1), 7), -1);
   EXPECT_EQ(Util::GetValueOr(Tree(1), 7), 7);
 }
