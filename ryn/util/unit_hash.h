@@ -2,8 +2,8 @@
 //
 // Equal units hash alike: by `UnitValuesEqual` for the first function, by `UnitsEqual` for the second. The converse
 // doesn't hold, so a look-up still tests every unit of its bucket with the equality itself. A hash that stops after
-// some levels treats every container below them as alike in all but its kind and size; it is cheaper to compute, and
-// its buckets are only as small as the units differ near their tops.
+// some levels tells the containers below them apart only by kind, and arrays by size too; it is cheaper to compute,
+// and its buckets are only as small as the units differ near their tops.
 #pragma once
 
 #include <cstddef>
