@@ -31,10 +31,11 @@ using Bytes = std::vector<unsigned char>;
 
 // One unit of a walk, with its items.
 struct Record {
+  Title name;  // Of a property or a trait.
   std::function<void(Util::UnitWalker&)> value;
   std::vector<Record> elements;
-  std::vector<std::pair<Title, Record>> properties;
-  std::vector<std::pair<Title, Record>> traits;
+  std::vector<Record> properties;
+  std::vector<Record> traits;
 };
 
 class Recorder final : public Util::UnitWalker {
@@ -46,9 +47,9 @@ class Recorder final : public Util::UnitWalker {
     if (!open_.empty()) {
       Record& parent = *open_.back();
       if (next_ == Slot::Property)
-        record = &parent.properties.emplace_back(name_, Record{}).second;
+        (record = &parent.properties.emplace_back())->name = name_;
       else if (next_ == Slot::Trait)
-        record = &parent.traits.emplace_back(name_, Record{}).second;
+        (record = &parent.traits.emplace_back())->name = name_;
       else
         record = &parent.elements.emplace_back();
     }
@@ -131,13 +132,13 @@ class Scrambler {
       if (slot == Slot::Element) {
         AppendArrayElement(*unit, Play(record.elements[index], stream));
       } else if (slot == Slot::Property) {
-        const auto& [name, child] = record.properties[index];
-        stream.OnProperty(name);
-        Util::AddProperty(*unit, name, Play(child, stream), factory_);
+        const Record& property = record.properties[index];
+        stream.OnProperty(property.name);
+        Util::AddProperty(*unit, property.name, Play(property, stream), factory_);
       } else {
-        const auto& [name, child] = record.traits[index];
-        stream.OnTrait(name);
-        Util::AddTrait(*unit, name, Play(child, stream), factory_);
+        const Record& trait = record.traits[index];
+        stream.OnTrait(trait.name);
+        Util::AddTrait(*unit, trait.name, Play(trait, stream), factory_);
       }
     }
     stream.EndUnit();
