@@ -27,12 +27,8 @@ std::size_t HashData(const T& value) {
   return boost::hash<T>{}(value);
 }
 
-// +0 and -0 are equal. A NaN equals no other unit, so all of them can share one hash.
-std::size_t HashData(double value) {
-  if (value == 0)
-    return 0;
-  return std::isnan(value) ? 1 : boost::hash<double>{}(value);
-}
+// +0 and -0 are equal.
+std::size_t HashData(double value) { return value == 0 ? 0 : boost::hash<double>{}(value); }
 
 std::size_t HashData(const Kind::Guid& guid) {
   std::size_t seed = Mix(guid.data1, guid.data2);
@@ -81,6 +77,13 @@ class ValueHasher {
   template <class Value>
   requires DataKind<KindOf<Value>>
   static std::size_t HashOf(const Value& value) { return HashData(value.GetValue()); }
+
+  // A NaN equals nothing but the very unit that holds it, so it may hash by where its value lives. Then units with NaNs
+  // in them seldom share a bucket, where they would all be tested against each other in vain.
+  static std::size_t HashOf(const View::ScalarValue<double>& value) {
+    const double number = value.GetValue();
+    return std::isnan(number) ? boost::hash<const void*>{}(&value) : HashData(number);
+  }
 
   std::size_t HashOf(const View::ArrayValue& array) const {
     std::size_t seed = array.GetSize();

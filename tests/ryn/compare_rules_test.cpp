@@ -180,6 +180,14 @@ void ExpectEqualOnesToHashAlike(const View::Unit& left, const View::Unit& right,
   }
 }
 
+// A NaN equals no other unit, so units with NaNs in them needn't share a bucket, and an update with many of them
+// would test each against all.
+TEST(UnitHash, KeepsNaNsApart) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_NE(Util::HashUnitValue(Tree(nan)), Util::HashUnitValue(Tree(nan)));
+  EXPECT_NE(Util::HashUnit(Array(nan)), Util::HashUnit(Array(nan)));
+}
+
 void ExpectTheRulesHold(const Tree& left, const Tree& right) {
   const Node l(left);
   const Node r(right);
