@@ -14,6 +14,8 @@
 #include <span>
 #include <utility>
 
+#include "ryn/heap.h"
+
 namespace Ryn {
 
 // A mutator that throws leaves the list as it was. Indexes are the caller's to check.
@@ -124,7 +126,7 @@ class OwnedList {
   static void DeleteWithItems(Block* block) noexcept {
     for (T* item : Items(block->Begin(), block->End()))
       delete item;
-    ::operator delete(block);
+    Heap::Release(block);
   }
 
   bool ShiftsFront(std::size_t index) const { return GetSize() >= LongList && index < GetSize() / 2; }
@@ -142,10 +144,10 @@ class OwnedList {
     if (capacity > std::numeric_limits<std::uint32_t>::max())
       throw std::bad_alloc();
 
-    auto* block = new (::operator new(sizeof(Block) + capacity * sizeof(void*))) Block{
+    auto* block = new (Heap::Allocate(sizeof(Block) + capacity * sizeof(void*))) Block{
         static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + items.size()), {capacity}};
     std::ranges::copy(items, block->Begin());
-    ::operator delete(std::exchange(block_, block));
+    Heap::Release(std::exchange(block_, block));
   }
 
   Block* block_ = nullptr;

@@ -32,8 +32,9 @@ bool MallocShouldFail(void) {
 }
 
 #ifdef SANITIZED
-// The sanitizer looks for leaks instead.
+// The sanitizer looks for leaks instead, and the library takes the host's heap.
 long MallocBalance(void) { return 0; }
+void FindPrivateHeap(void* unused) { (void)unused; }
 #endif
 
 static void Fail(const char* condition, int line) {
@@ -51,6 +52,7 @@ static int IsOurs(struct dl_phdr_info* module, size_t size, void* unused) {
 static void Load(const char* path) {
   library = dlopen(path, RTLD_LAZY);
   REQUIRE(library != NULL && dl_iterate_phdr(IsOurs, NULL));
+  FindPrivateHeap(library);
 }
 
 static void Unload(void) { REQUIRE(dlclose(library) == 0 && !dl_iterate_phdr(IsOurs, NULL)); }
