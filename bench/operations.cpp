@@ -1,6 +1,9 @@
 #include "bench/operations.h"
 
 #include <malloc.h>
+#if RYN_PRIVATE_HEAP
+#include <mimalloc.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -30,12 +33,25 @@ bool Holds(const Owned<DataBlob>& blob, const Bytes& expected) {
   return std::ranges::equal(std::span(data, size), expected);
 }
 
+// The bytes of the blocks in use: the host's, and those of libryn's private heap where it has one, each block counted
+// at the size of its class. All that is measured is made and freed on this thread, so its heap holds all of them.
+double BytesInUse() {
+  double bytes = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd);
+#if RYN_PRIVATE_HEAP
+  const auto addArea = [](const mi_heap_t*, const mi_heap_area_t* area, void*, std::size_t, void* sum) {
+    *static_cast<double*>(sum) += static_cast<double>(area->used * area->block_size);
+    return true;
+  };
+  mi_heap_visit_blocks(mi_heap_get_default(), false, addArea, &bytes);
+#endif
+  return bytes;
+}
+
 template <class Make>
 double HeapBytesOf(Make make) {
-  const auto inUse = [] { return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd); };
-  const double before = inUse();
+  const double before = BytesInUse();
   const auto held = make();
-  return inUse() - before;
+  return BytesInUse() - before;
 }
 
 // Both libraries are given the path as text, and parse it at every call. Both getters copy the value out, and tell

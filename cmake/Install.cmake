@@ -48,7 +48,8 @@ endforeach()
 
 install(EXPORT ryn NAMESPACE ryn:: FILE rynTargets.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ryn)
 write_basic_package_version_file(${staging}/rynConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES cmake/rynConfig.cmake ${staging}/rynConfigVersion.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ryn)
+configure_file(cmake/rynConfig.cmake.in ${staging}/rynConfig.cmake @ONLY)
+install(FILES ${staging}/rynConfig.cmake ${staging}/rynConfigVersion.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ryn)
 
 cmake_path(RELATIVE_PATH CMAKE_INSTALL_PREFIX BASE_DIRECTORY ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
   OUTPUT_VARIABLE pc_prefix)
@@ -56,5 +57,10 @@ cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_LIBDIR BASE_DIRECTORY ${CMAKE_INSTAL
   OUTPUT_VARIABLE pc_libdir)
 cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_INCLUDEDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
   OUTPUT_VARIABLE pc_includedir)
+# A program links only with libryn and its companion; a static link would need the private heap's library too.
+set(pc_libs_private "")
+if(RYN_PRIVATE_HEAP)
+  set(pc_libs_private "-lmimalloc")
+endif()
 configure_file(cmake/ryn.pc.in ${staging}/ryn.pc @ONLY)
 install(FILES ${staging}/ryn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

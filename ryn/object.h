@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ryn/construction/unit.h"
+#include "ryn/heap.h"
 #include "ryn/traits_holder.h"
 
 namespace Ryn {
@@ -38,7 +39,7 @@ class ComplexValueHolder final : public Construction::ComplexValue<T> {
 
 // Value and traits lie inside the object, so a scalar unit without traits is a single allocation.
 template <class H>
-class Object final : public Construction::Unit {
+class Object final : public Construction::Unit, public Heap::Allocated {
  public:
   template <class... Args>
   explicit Object(std::in_place_t /*tag*/, Args&&... args) : value_(std::forward<Args>(args)...) {}

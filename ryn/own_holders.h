@@ -57,7 +57,13 @@ bool ApplyToBareTwins(Op& op, const View::Unit& left, const View::Unit& right) {
     const Own* ownLeft = AsOwn<Own>(left);
     const Own* ownRight = AsOwn<Own>(right);
     applied = ownLeft != nullptr && ownRight != nullptr && ownLeft->IsBare() && ownRight->IsBare();
-    if (applied)
+    if (!applied)
+      return;
+    // A value with GetValue goes as our holder, whose class is final, so that reading it is no virtual call. The
+    // others go as their interfaces, which is what the operations' overloads for them take.
+    if constexpr (DataKind<KindOf<Value>>)
+      op.Apply(ownLeft->GetHolder(), ownRight->GetHolder());
+    else
       op.Apply(static_cast<const Value&>(ownLeft->GetHolder()), static_cast<const Value&>(ownRight->GetHolder()));
   });
   return applied;

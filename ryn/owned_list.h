@@ -14,6 +14,8 @@
 #include <span>
 #include <utility>
 
+#include "ryn/heap.h"
+
 namespace Ryn {
 
 // A mutator that throws leaves the list as it was. Indexes are the caller's to check.
@@ -73,7 +75,7 @@ class OwnedList {
   void Refill(std::size_t size, Fill fill) {
     Block* block = NewBlock(0, size, 0);
     fill(block->Begin());
-    ::operator delete(std::exchange(block_, block));
+    Heap::Release(std::exchange(block_, block));
   }
 
   // The storage is kept.
@@ -133,7 +135,7 @@ class OwnedList {
   static void DeleteWithItems(Block* block) noexcept {
     for (T* item : Items(block->Begin(), block->End()))
       delete item;
-    ::operator delete(block);
+    Heap::Release(block);
   }
 
   bool ShiftsFront(std::size_t index) const { return GetSize() >= LongList && index < GetSize() / 2; }
@@ -149,7 +151,7 @@ class OwnedList {
     const Items items = GetItems();
     Block* block = NewBlock(roomAtFront, items.size(), roomAtBack);
     std::ranges::copy(items, block->Begin());
-    ::operator delete(std::exchange(block_, block));
+    Heap::Release(std::exchange(block_, block));
   }
 
   // A block whose slots in use are still to be written.
@@ -157,7 +159,7 @@ class OwnedList {
     const std::size_t capacity = roomAtFront + size + roomAtBack;
     if (capacity > std::numeric_limits<std::uint32_t>::max())
       throw std::bad_alloc();
-    return new (::operator new(sizeof(Block) + capacity * sizeof(void*)))
+    return new (Heap::Allocate(sizeof(Block) + capacity * sizeof(void*)))
         Block{static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
   }
 

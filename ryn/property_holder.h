@@ -2,10 +2,11 @@
 #pragma once
 
 #include "ryn/construction/unit.h"
+#include "ryn/heap.h"
 
 namespace Ryn {
 
-class PropertyHolder final : public Construction::Property {
+class PropertyHolder final : public Construction::Property, public Heap::Allocated {
  public:
   PropertyHolder(const Title& name, Construction::UnitPtr value);
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "ryn/construction/unit.h"
+#include "ryn/heap.h"
 
 namespace Ryn {
 
-class TraitHolder final : public View::Trait {
+class TraitHolder final : public View::Trait, public Heap::Allocated {
  public:
   TraitHolder(const Title& name, Construction::UnitPtr value);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ryn/construction/factories.h"
+#include "ryn/heap.h"
 #include "ryn/in_memory_unit_factory.h"
 #include "ryn/null_unit.h"
 #include "ryn/object.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr Common::SourceFile ThisFile{"ryn/vocabulary_unit_factory.cpp", 0xFA82108CBF14908D};
 
-class VocabularyPropertyHolder final : public Property {
+class VocabularyPropertyHolder final : public Property, public Heap::Allocated {
  public:
   VocabularyPropertyHolder(SharedTitle name, UnitPtr value) : name_(std::move(name)), value_(std::move(value)) {
     if (!value_)
@@ -30,7 +31,7 @@ class VocabularyPropertyHolder final : public Property {
   UnitPtr value_;
 };
 
-class VocabularyTraitHolder final : public View::Trait {
+class VocabularyTraitHolder final : public View::Trait, public Heap::Allocated {
  public:
   VocabularyTraitHolder(SharedTitle name, UnitPtr value) : name_(std::move(name)), value_(std::move(value)) {
     if (!value_)

@@ -32,8 +32,9 @@ bool MallocShouldFail(void) {
 }
 
 #ifdef SANITIZED
-// The sanitizer looks for leaks instead.
+// The sanitizer looks for leaks instead, and the library takes the host's heap.
 long MallocBalance(void) { return 0; }
+void FindPrivateHeap(void* unused) { (void)unused; }
 #endif
 
 static void Fail(const char* condition, int line) {
@@ -51,6 +52,7 @@ static int IsOurs(struct dl_phdr_info* module, size_t size, void* unused) {
 static void Load(const char* path) {
   library = dlopen(path, RTLD_LAZY);
   REQUIRE(library != NULL && dl_iterate_phdr(IsOurs, NULL));
+  FindPrivateHeap(library);
 }
 
 static void Unload(void) { REQUIRE(dlclose(library) == 0 && !dl_iterate_phdr(IsOurs, NULL)); }
@@ -83,6 +85,32 @@ static void Reload(const char* path) {
 static void RunOnNewThread(void* (*work)(void*), void* argument) {
   pthread_t thread;
   REQUIRE(pthread_create(&thread, NULL, work, argument) == 0 && pthread_join(thread, NULL) == 0);
+}
+
+static pthread_barrier_t used;
+static pthread_barrier_t unloaded;
+
+static void* UseAndOutliveTheLibrary(void* unused) {
+  (void)unused;
+  REQUIRE(Use() == DATA_ERROR_MERGE_FAILED);
+  pthread_barrier_wait(&used);
+  pthread_barrier_wait(&unloaded);
+  return NULL;
+}
+
+// A thread of the host that called the library ends after the library was unloaded. What the thread leaves to be
+// done at its end, in the library or in what the library loaded, must still be there.
+static void UnloadBeforeAThreadEnds(const char* path) {
+  REQUIRE(pthread_barrier_init(&used, NULL, 2) == 0 && pthread_barrier_init(&unloaded, NULL, 2) == 0);
+  Load(path);
+  pthread_t thread;
+  REQUIRE(pthread_create(&thread, NULL, UseAndOutliveTheLibrary, NULL) == 0);
+  pthread_barrier_wait(&used);
+  Unload();
+  pthread_barrier_wait(&unloaded);
+  REQUIRE(pthread_join(thread, NULL) == 0);
+  pthread_barrier_destroy(&used);
+  pthread_barrier_destroy(&unloaded);
 }
 
 struct Attempt {
@@ -160,6 +188,7 @@ int main(int count, char** arguments) {
   REQUIRE(count == 3);
   if (strcmp(arguments[1], "reload") == 0) {
     Reload(arguments[2]);
+    UnloadBeforeAThreadEnds(arguments[2]);
   } else {
     for (int variant = 0; variant < 4; ++variant)
       Exhaust(arguments[2], variant & 1, variant & 2);

@@ -1,5 +1,8 @@
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier)
+
 #include "tests/robustness/failing_malloc.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <stdatomic.h>
 #include <stddef.h>
@@ -69,5 +72,35 @@ void free(void* block) {
   balance -= block != NULL;
   __libc_free(block);
 }
+
+#if RYN_PRIVATE_HEAP
+static void* (*heapMalloc)(size_t);
+static void (*heapFree)(void*);
+
+void FindPrivateHeap(void* library) {
+  heapMalloc = (void* (*)(size_t))dlsym(library, "mi_malloc");
+  heapFree = (void (*)(void*))dlsym(library, "mi_free");
+}
+
+// Weak, so that failing_allocator's stand-ins take their place, and number these blocks with those of operator new.
+__attribute__((weak)) void* mi_malloc(size_t size) {
+  if (heapMalloc == NULL)
+    FindPrivateHeap(RTLD_NEXT);
+  if (Refuse())
+    return NULL;
+  void* const block = heapMalloc(size);
+  balance += block != NULL;
+  return block;
+}
+
+__attribute__((weak)) void mi_free(void* block) {
+  if (heapFree == NULL)
+    FindPrivateHeap(RTLD_NEXT);
+  balance -= block != NULL;
+  heapFree(block);
+}
+#else
+void FindPrivateHeap(void* library) { (void)library; }
+#endif
 
 #pragma GCC visibility pop

@@ -1,7 +1,9 @@
 // Eight threads meet in all that the library shares between them. The checks that matter most are ThreadSanitizer's.
 #include <array>
 #include <latch>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tz_pak/resource_api.h"
 #include "ryn/construction/unit_factory.h"
@@ -59,6 +61,32 @@ TEST(Threads, WorkOnHandlesOfTheirOwn) {
       EXPECT_EQ(Ask(Data_CompareUnit, before, "", after, ""), 0);
       EXPECT_EQ(Show(before), Show(after));
     }
+  });
+}
+
+// Each tree is built on one thread, grown and freed on another, after the thread that built it has ended. Growing moves
+// the storage of lists, so blocks of the ended thread are freed and new ones taken, while all threads do the same.
+TEST(Threads, FreeTreesThatOthersBuilt) {
+  std::array<std::vector<Handle>, ThreadCount> trees;
+  RunTogether([&](int thread) {
+    for (int round = 0; round < Rounds / 5; ++round) {
+      trees[thread].push_back(Load(StreamOf(Sample())));
+      EXPECT_OK(Data_SetDWordValue(trees[thread].back(), ".built.by", static_cast<uint32_t>(thread), nullptr));
+    }
+  });
+  RunTogether([&](int thread) {
+    const int builder = (thread + 1) % ThreadCount;
+    const std::array<uint32_t, 20> numbers{};
+    for (const Handle& tree : trees[builder]) {
+      uint32_t builtBy = 0;
+      EXPECT_OK(Data_GetDWordValue(tree, ".built.by", &builtBy, nullptr));
+      EXPECT_EQ(builtBy, static_cast<uint32_t>(builder));
+      for (uint32_t i = 0; i < numbers.size(); ++i)
+        EXPECT_OK(Data_SetDWordValue(tree, (".grown.n" + std::to_string(i)).c_str(), i, nullptr));
+      EXPECT_OK(Data_SetArrayValue(tree, ".grown.list", nullptr));
+      EXPECT_OK(Data_AddDWordArrayValues(tree, ".grown.list", numbers.data(), numbers.size(), nullptr));
+    }
+    trees[builder].clear();
   });
 }
 

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+#if RYN_PRIVATE_HEAP
+#include <dlfcn.h>
+#include <mimalloc.h>
+#endif
+
 namespace Testing {
 namespace {
 
@@ -29,6 +34,36 @@ void* TryAllocate(size_t size, std::align_val_t alignment = {}) noexcept {
   Live.fetch_add(1, Relaxed);
   return block;
 }
+
+#if RYN_PRIVATE_HEAP
+// The allocator's own definition, which comes after ours in the search order. Looked up at first use, as the library
+// may allocate before this executable's static objects are made.
+template <class Function>
+Function* Forward(const char* name) {
+  void* const function = dlsym(RTLD_NEXT, name);
+  if (function == nullptr)
+    std::abort();
+  return reinterpret_cast<Function*>(function);
+}
+
+void* TryAllocateFromHeap(size_t size) noexcept {
+  static auto* const allocate = Forward<void*(size_t)>("mi_malloc");
+  const size_t number = Asked.fetch_add(1, Relaxed);
+  if (number >= FailFrom.load(Relaxed) && number < FailUntil.load(Relaxed))
+    return nullptr;
+  void* const block = allocate(size);
+  if (block != nullptr)
+    Live.fetch_add(1, Relaxed);
+  return block;
+}
+
+void FreeToHeap(void* block) noexcept {
+  static auto* const free = Forward<void(void*)>("mi_free");
+  if (block)
+    Live.fetch_sub(1, Relaxed);
+  free(block);
+}
+#endif
 
 void* Allocate(size_t size, std::align_val_t alignment = {}) {
   if (void* const block = TryAllocate(size, alignment))
@@ -88,3 +123,10 @@ void operator delete(void* block, const nothrow_t&) noexcept { Free(block); }
 void operator delete[](void* block, const nothrow_t&) noexcept { Free(block); }
 void operator delete(void* block, align_val_t, const nothrow_t&) noexcept { Free(block); }
 void operator delete[](void* block, align_val_t, const nothrow_t&) noexcept { Free(block); }
+
+#if RYN_PRIVATE_HEAP
+#pragma GCC visibility push(default)
+void* mi_malloc(size_t size) noexcept { return Testing::TryAllocateFromHeap(size); }
+void mi_free(void* block) noexcept { Testing::FreeToHeap(block); }
+#pragma GCC visibility pop
+#endif

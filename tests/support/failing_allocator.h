@@ -1,5 +1,7 @@
 // A replacement of the global operator new and delete that counts allocations and fails them on request.
-// It serves all threads and all libraries of an executable that links the target failing_allocator.
+// It serves all threads and all libraries of an executable that links the target failing_allocator. The library's
+// private heap is reached through two calls that it stands in front of too, so its blocks are counted and failed with
+// the others while the library takes the route that it ships with.
 #pragma once
 
 #include <cstddef>
