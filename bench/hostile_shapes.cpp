@@ -43,6 +43,13 @@ Bytes Properties(std::size_t size) {
               [](StreamWriter& out, std::uint32_t i) { out.Tags("P").String(NameFor(Order(i))).Tags("UCE"); });
 }
 
+// One name again and again, each time with one more property in scattered order.
+Bytes RevisitedName(std::size_t size) {
+  return Fill("C", size, [](StreamWriter& out, std::uint32_t i) {
+    out.Tags("P").String("a").Tags("UCP").String(NameFor(Scattered(i))).Tags("U").DWord(i).Tags("EE");
+  });
+}
+
 Bytes TraitsOfScatteredNames(std::size_t size) {
   return Fill("C", size,
               [](StreamWriter& out, std::uint32_t i) { out.Tags("T").String(NameFor(Scattered(i))).Tags("UCE"); });
@@ -85,9 +92,10 @@ struct Shape {
   Bytes (*make)(std::size_t size);
 };
 
-constexpr std::array<Shape, 7> LoadShapes{{
+constexpr std::array<Shape, 8> LoadShapes{{
     {"properties in descending order", Properties<Descending>},
     {"properties in scattered order", Properties<Scattered>},
+    {"one name again and again, with a property in scattered order", RevisitedName},
     {"traits of scattered names", TraitsOfScatteredNames},
     {"traits of one name, numbers in descending order", NumberTraits<Descending>},
     {"traits of one name, numbers in scattered order", NumberTraits<Scattered>},

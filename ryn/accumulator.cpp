@@ -65,15 +65,18 @@ void UnitAccumulator::BeginArray() {
 
 void UnitAccumulator::BeginProperty(const Title& name) {
   RequireTopUnit();
-  if (Construction::Property* existing = FindProperty(frames_.back(), name))
-    frames_.emplace_back(State::ExistingProperty, name).unit = &existing->GetValue();
-  else
-    frames_.emplace_back(State::NewProperty, name);
+  if (Construction::Property* existing = FindProperty(frames_.back(), name)) {
+    AccumulatorFrame& frame = Push(State::ExistingProperty, name);
+    frame.unit = &existing->GetValue();
+    TakeCarried(frame);
+  } else {
+    Push(State::NewProperty, name);
+  }
 }
 
 void UnitAccumulator::BeginTrait(const Title& name) {
   RequireTopUnit();
-  frames_.emplace_back(State::NewTrait, name);
+  Push(State::NewTrait, name);
 }
 
 void UnitAccumulator::End() {
@@ -82,11 +85,18 @@ void UnitAccumulator::End() {
     PlacePending(top);
     result_ = std::move(top.owned);
     top = AccumulatorFrame(State::Root);
+    top.carriedFrom = carried_.size();
     return;
   }
 
   RequireTopUnit();
-  PlacePending(top);
+  if (top.state == State::ExistingProperty || top.state == State::OverwrittenArray ||
+      top.state == State::ExistingElement) {
+    if (top.pending)
+      Carry(std::move(top.pending));
+  } else {
+    PlacePending(top);
+  }
   AccumulatorFrame& parent = frames_[frames_.size() - 2];  // No frame is pushed onto one without a unit.
   if (top.state == State::NewProperty)
     AttachProperty(parent, top.name, std::move(top.owned));
@@ -128,10 +138,10 @@ void UnitAccumulator::AddToExisting(UnitPtr incoming) {
     AssignInto(*top.unit, *incoming);
   } else if (top.index < top.count) {
     Construction::Unit* element = GetArrayElement(*top.unit, top.index++);
-    frames_.emplace_back(State::ExistingElement).unit = element;
+    Push(State::ExistingElement).unit = element;
     AssignInto(*element, *incoming);
   } else {
-    frames_.emplace_back(State::NewElement).Own(std::move(incoming));
+    Push(State::NewElement).Own(std::move(incoming));
   }
 }
 
@@ -165,7 +175,7 @@ void UnitAccumulator::AttachProperty(AccumulatorFrame& parent, const Title& name
     return composite->Set(std::move(property));
 
   if (!parent.pending)
-    parent.pending = std::make_unique<PendingItems>();
+    parent.pending = std::make_unique<PendingItems>(parent.unit);
   PendingItems& pending = *parent.pending;
   pending.properties.push_back(std::move(property));
   pending.latestByName.insert_or_assign(pending.properties.back()->GetName().GetText(),
@@ -178,18 +188,49 @@ void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, U
   if (AsOwn<TraitsHolder>(traits) == nullptr || !trait)
     return traits.Add(std::move(trait));
   if (!parent.pending)
-    parent.pending = std::make_unique<PendingItems>();
+    parent.pending = std::make_unique<PendingItems>(parent.unit);
   parent.pending->traits.push_back(std::move(trait));
 }
 
+void UnitAccumulator::Place(PendingItems& items) {
+  if (!items.properties.empty())
+    OwnValueOf<CompositeValueHolder>(*items.unit)->SetAll(items.properties);
+  if (!items.traits.empty())
+    AsOwn<TraitsHolder>(items.unit->GetTraits())->AddAll(items.traits);
+}
+
+// Deeper units first, as the traits of a unit are compared with their own traits in place.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
-  if (!frame.pending)
-    return;
-  if (!frame.pending->properties.empty())
-    OwnValueOf<CompositeValueHolder>(*frame.unit)->SetAll(frame.pending->properties);
-  if (!frame.pending->traits.empty())
-    AsOwn<TraitsHolder>(frame.unit->GetTraits())->AddAll(frame.pending->traits);
+  for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
+    if (carried_[entry]) {
+      Place(*carried_[entry]);
+      carriedAt_.erase(carried_[entry]->unit);
+    }
+  }
+  carried_.resize(frame.carriedFrom);
+  if (frame.pending)
+    Place(*frame.pending);
   frame.pending.reset();
+}
+
+void UnitAccumulator::Carry(std::unique_ptr<PendingItems> items) {
+  Construction::Unit* unit = items->unit;
+  carried_.push_back(std::move(items));
+  carriedAt_.insert_or_assign(unit, carried_.size() - 1);
+}
+
+void UnitAccumulator::TakeCarried(AccumulatorFrame& frame) {
+  const auto found = carriedAt_.find(frame.unit);
+  if (found == carriedAt_.end())
+    return;
+  frame.pending = std::move(carried_[found->second]);
+  carriedAt_.erase(found);
+}
+
+UnitAccumulator::AccumulatorFrame& UnitAccumulator::Push(State state, const Title& name) {
+  AccumulatorFrame& frame = frames_.emplace_back(state, name);
+  frame.carriedFrom = carried_.size();
+  return frame;
 }
 
 Construction::Unit& UnitAccumulator::RequireTopUnit() {

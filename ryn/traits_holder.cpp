@@ -1,6 +1,9 @@
 #include "ryn/traits_holder.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +89,18 @@ bool IsOrderedTotally(TraitSpan present, const std::vector<Construction::TraitPt
       return false;
   }
   return true;
+}
+
+// A sender who knew the priorities could order traits so that the tree became a chain, so they start afresh in each
+// process. Any start but 0 does.
+std::uint32_t PrioritySeed() {
+  static const std::uint32_t seed = [] {
+    std::uint32_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+      value = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return value != 0 ? value : 1;
+  }();
+  return seed;
 }
 
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
@@ -192,7 +207,7 @@ class PlacementTree {
 
   std::vector<Node> nodes_;
   std::uint32_t root_ = None;
-  std::uint32_t random_ = 0x9E3779B9;
+  std::uint32_t random_ = PrioritySeed();
 };
 
 // The new list, and which of the added traits it holds.

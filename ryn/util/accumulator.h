@@ -5,8 +5,9 @@
 //   UnitAccumulator      the builder: it makes a new tree of them, or lays them over an existing one
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -127,10 +128,14 @@ class UnitAccumulator final : public UnitBuilder {
   };
 
   // What a unit of our own is given out of order: it is placed all at once when the unit ends, so that items in
-  // scattered order don't cost a shift of the list each. A look-up in the meantime still finds them.
+  // scattered order don't cost a shift of the list each. A look-up in the meantime still finds them. Names are kept in
+  // order rather than hashed, since a sender chooses them.
   struct PendingItems {
+    explicit PendingItems(Construction::Unit* owner) : unit(owner) {}
+
+    Construction::Unit* unit;
     std::vector<Construction::PropertyPtr> properties;
-    boost::unordered_map<std::string_view, Construction::Property*, std::hash<std::string_view>> latestByName;
+    std::map<std::string_view, Construction::Property*> latestByName;
     std::vector<Construction::TraitPtr> traits;
   };
 
@@ -148,6 +153,7 @@ class UnitAccumulator final : public UnitBuilder {
     std::uint32_t count = 0;                // How many elements there are to overwrite.
     std::uint32_t index = 0;                // The next of those.
     std::unique_ptr<PendingItems> pending;  // For `unit`, if it has any.
+    std::size_t carriedFrom = 0;            // What was carried before this frame began.
   };
 
   template <class K>
@@ -160,12 +166,21 @@ class UnitAccumulator final : public UnitBuilder {
   Construction::Property* FindProperty(AccumulatorFrame& frame, const Title& name);
   void AttachProperty(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
   void AttachTrait(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
-  static void PlacePending(AccumulatorFrame& frame);
+  static void Place(PendingItems& items);
+  void PlacePending(AccumulatorFrame& frame);
+  void Carry(std::unique_ptr<PendingItems> items);
+  void TakeCarried(AccumulatorFrame& frame);
+  AccumulatorFrame& Push(State state, const Title& name = {});
 
   Construction::UnitFactory& factory_;
   std::vector<AccumulatorFrame> frames_;  // Never empty; the first is the root's.
   Construction::UnitPtr result_;
   bool awaitsRootArray_ = false;  // The base is an array, and the incoming root has not yet said that it is one too.
+
+  // A unit of the tree can be reached again, through a name given twice, so what it was given waits until the unit
+  // that holds it is done, rather than until each visit ends. Later entries lie deeper or came later.
+  std::vector<std::unique_ptr<PendingItems>> carried_;
+  boost::unordered_map<const Construction::Unit*, std::size_t> carriedAt_;
 };
 
 }  // namespace Ryn::Util

@@ -213,5 +213,38 @@ TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
   }
 }
 
+// A name given again reaches the same unit, which gathers what every visit brings.
+TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
+  ByteSink bytes;
+  Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(bytes);
+  std::vector<Member> members;
+  stream.BeginUnit();
+  stream.OnComposite();
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    const std::uint32_t scattered = i * 17 % 40;
+    const std::string name = "n" + std::to_string(scattered);
+    stream.OnProperty(Title("a"));
+    stream.BeginUnit();
+    stream.OnComposite();
+    stream.OnProperty(Title(name));
+    stream.BeginUnit();
+    stream.OnDWord(scattered);
+    stream.EndUnit();
+    stream.OnTrait(Title("t"));
+    stream.BeginUnit();
+    stream.OnDWord(scattered);
+    stream.EndUnit();
+    stream.EndUnit();
+    members.push_back({name, Tree(scattered)});
+  }
+  stream.EndUnit();
+  Tree a = CompositeOf(members);
+  for (std::uint32_t i = 0; i < 40; ++i)
+    a = a.With("t", Tree(i));
+  const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, *factory_);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Write(*loaded), Write(*CompositeOf({{"a", a}})));
+}
+
 }  // namespace
 }  // namespace Ryn::Testing
