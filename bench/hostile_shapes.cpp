@@ -68,6 +68,19 @@ Bytes CompositeTraits(std::size_t size) {
   });
 }
 
+// Traits of one name that are small composites, beside one that has half of the bytes. Each is compared with the
+// large one on its way to its place.
+Bytes BesideALargeComposite(std::size_t size) {
+  StreamWriter out;
+  out.Tags("UCT").String("k").Tags("UC");
+  for (std::uint32_t i = 0; out.bytes.size() < size / 2; ++i)
+    out.Tags("P").String(NameFor(i)).Tags("U").DWord(i).Tags("E");
+  out.Tags("E");
+  for (std::uint32_t i = 0; out.bytes.size() < size; ++i)
+    out.Tags("T").String("k").Tags("UCP").String("z" + NameFor(Scattered(i))).Tags("U").DWord(i).Tags("EE");
+  return std::move(out.Tags("E").bytes);
+}
+
 Bytes ErrorParameters(std::size_t size) {
   using namespace std::string_view_literals;
   const std::uint32_t code = 1;
@@ -92,7 +105,7 @@ struct Shape {
   Bytes (*make)(std::size_t size);
 };
 
-constexpr std::array<Shape, 8> LoadShapes{{
+constexpr std::array<Shape, 9> LoadShapes{{
     {"properties in descending order", Properties<Descending>},
     {"properties in scattered order", Properties<Scattered>},
     {"one name again and again, with a property in scattered order", RevisitedName},
@@ -100,6 +113,7 @@ constexpr std::array<Shape, 8> LoadShapes{{
     {"traits of one name, numbers in descending order", NumberTraits<Descending>},
     {"traits of one name, numbers in scattered order", NumberTraits<Scattered>},
     {"traits of one name, composites in scattered order", CompositeTraits},
+    {"traits of one name, small composites beside a large one", BesideALargeComposite},
     {"one error with many parameters", ErrorParameters},
 }};
 

@@ -1,6 +1,8 @@
 #include "ryn/util/compare.h"
 
+#include <algorithm>
 #include <compare>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -26,6 +28,7 @@ class Comparison {
   int Traits(const View::Unit& left, const View::Unit& right);
   int Arrays(const View::ArrayValue& left, const View::ArrayValue& right);
   int Composites(const View::CompositeValue& left, const View::CompositeValue& right);
+  int OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
 
   // For the units of two traits of one owner.
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
@@ -219,7 +222,55 @@ int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& rig
   return walker.GetResult();
 }
 
+// The first place at or after `from` whose name is not less than `name`. Steps that double in length keep a walk over
+// names in step linear, and a jump far ahead logarithmic.
+std::size_t Gallop(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
+  std::size_t step = 1;
+  std::size_t last = from;
+  while (last < items.size() && items[last]->GetName() < name) {
+    from = last + 1;
+    last = from + step - 1;
+    step *= 2;
+  }
+  last = std::min(last, items.size());
+  return std::partition_point(items.begin() + from, items.begin() + last,
+                              [&](const Construction::Property* property) { return property->GetName() < name; }) -
+         items.begin();
+}
+
+// The same answer as the walk of pairs, but once the left side has a name that the right lacks, the rest of the left
+// side decides nothing, and only the least name that the right side has alone can still turn the result.
+int Comparison::OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
+  Common::CheckStackDepth();
+  int byPairs = 0;
+  std::size_t next = 0;
+  const Construction::Property* leftOnly = nullptr;
+  for (const Construction::Property* property : left) {
+    next = Gallop(right, next, property->GetName());
+    if (next == right.size() || right[next]->GetName() != property->GetName()) {
+      leftOnly = property;
+      break;
+    }
+    if (byPairs == 0)
+      byPairs = Units(property->GetValue(), right[next]->GetValue());
+    ++next;
+  }
+  if (leftOnly == nullptr && left.size() == right.size())
+    return byPairs;
+
+  for (const Construction::Property* property : right) {
+    const std::size_t place = Gallop(left, 0, property->GetName());
+    if (place == left.size() || left[place]->GetName() != property->GetName())
+      return leftOnly != nullptr ? Sign(leftOnly->GetName() <=> property->GetName()) : -1;
+  }
+  return leftOnly != nullptr ? 1 : byPairs;
+}
+
 int Comparison::Composites(const View::CompositeValue& left, const View::CompositeValue& right) {
+  const auto* ownLeft = AsOwn<CompositeValueHolder>(left);
+  const auto* ownRight = AsOwn<CompositeValueHolder>(right);
+  if (ownLeft != nullptr && ownRight != nullptr)
+    return OwnComposites(ownLeft->GetItems(), ownRight->GetItems());
   CompositeComparisonWalker walker(*this);
   WalkPropertyPairs(left, right, walker);
   return walker.GetResult();
