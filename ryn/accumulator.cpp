@@ -138,7 +138,9 @@ void UnitAccumulator::AddToExisting(UnitPtr incoming) {
     AssignInto(*top.unit, *incoming);
   } else if (top.index < top.count) {
     Construction::Unit* element = GetArrayElement(*top.unit, top.index++);
-    Push(State::ExistingElement).unit = element;
+    AccumulatorFrame& frame = Push(State::ExistingElement);
+    frame.unit = element;
+    TakeCarried(frame);
     AssignInto(*element, *incoming);
   } else {
     Push(State::NewElement).Own(std::move(incoming));

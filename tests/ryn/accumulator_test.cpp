@@ -12,7 +12,7 @@ namespace Ryn::Testing {
 namespace {
 
 // One character an event: '[' and '{' for an array and a composite, '-' for nil, a digit for a dword, 's' for a string,
-// 'p', 'q' and 't' for a property and a trait of that name, and '.' for the end of a unit.
+// 'p', 'q', 'r' and 't' for a property and a trait of that name, and '.' for the end of a unit.
 void Play(std::string_view events, Util::UnitBuilder& builder) {
   for (const char event : events) {
     if (event == '[')
@@ -23,7 +23,7 @@ void Play(std::string_view events, Util::UnitBuilder& builder) {
       builder.AddNil();
     else if (event == 's')
       builder.AddString(u"s");
-    else if (event == 'p' || event == 'q')
+    else if (event == 'p' || event == 'q' || event == 'r')
       builder.BeginProperty(Title(std::string(1, event)));
     else if (event == 't')
       builder.BeginTrait(Title("t"));
@@ -66,6 +66,9 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
       {"{q1.p-t1..p[1...", Composite({{"p", Array(1)}, {"q", 1}})},
       {"{q1.p{q1..p{p2...", Composite({{"p", Composite({{"p", 2}, {"q", 1}})}, {"q", 1}})},
       {"{q1.p1.q2..", Composite({{"p", 1}, {"q", 2}})},
+      // And when it reaches an element that was given a property out of order on an earlier visit.
+      {"{p[{p1.r1...p[{q1...p[{q2....", Composite({{"p", Array(Composite({{"p", 1}, {"q", 2}, {"r", 1}}))}})},
+      {"{p[{p1.r1...p[{q1...p[{qs....", Fails{0xFA0011}},
 
       // A second value in one unit.
       {"12.", 1},
