@@ -29,6 +29,8 @@ class Comparison {
   int Arrays(const View::ArrayValue& left, const View::ArrayValue& right);
   int Composites(const View::CompositeValue& left, const View::CompositeValue& right);
   int OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
+  bool AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
+                      bool comparePairs);
 
   // For the units of two traits of one owner.
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
@@ -223,8 +225,8 @@ int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& rig
 }
 
 // The first place at or after `from` whose name is not less than `name`. Steps that double in length keep a walk over
-// names in step linear, and a jump far ahead logarithmic.
-std::size_t Gallop(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
+// names in step linear, and a jump far ahead logarithmic. Out of line, as Seek tries the place in step before it.
+[[gnu::noinline]] std::size_t Gallop(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
   std::size_t step = 1;
   std::size_t last = from;
   while (last < items.size() && items[last]->GetName() < name) {
@@ -238,32 +240,53 @@ std::size_t Gallop(CompositeValueHolder::Items items, std::size_t from, const Ti
          items.begin();
 }
 
-// The same answer as the walk of pairs, but once the left side has a name that the right lacks, the rest of the left
-// side decides nothing, and only the least name that the right side has alone can still turn the result.
+// Moves `place` to the first property at or after it whose name is not less than `name`, and tells whether that one
+// has the name. The place itself is tried first: in equal trees the names pair in step, and then this costs a single
+// comparison of names, without a call.
+[[gnu::always_inline]] inline bool Seek(CompositeValueHolder::Items items, std::size_t& place, const Title& name) {
+  if (place == items.size())
+    return false;
+  const std::strong_ordering order = items[place]->GetName() <=> name;
+  if (std::is_gteq(order))
+    return std::is_eq(order);
+  place = Gallop(items, place + 1, name);
+  return place < items.size() && items[place]->GetName() == name;
+}
+
+// Tells whether `names` has a name that `items` lacks at or after `from`. With `comparePairs`, the units of the pairs
+// before it are compared too, until two differ, as the walk of pairs compares them: the names decide the order now,
+// but a unit of another implementation among them sees the calls that it always saw.
+bool Comparison::AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
+                                bool comparePairs) {
+  for (const Construction::Property* property : names) {
+    if (!Seek(items, from, property->GetName()))
+      return true;
+    if (comparePairs)
+      comparePairs = Units(property->GetValue(), items[from]->GetValue()) == 0;
+    ++from;
+  }
+  return false;
+}
+
+// The same answer as the walk of pairs. Equal trees pair every name in step, and pay one comparison of names a place.
+// Where the names first part, the lesser of the two is the least name that its side has alone, and any that the other
+// side has alone is greater, so all that is left to learn is whether the other side has one. A side with far more
+// names than the other costs the logarithm of its size.
 int Comparison::OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
   Common::CheckStackDepth();
+  const std::size_t common = std::min(left.size(), right.size());
   int byPairs = 0;
-  std::size_t next = 0;
-  const Construction::Property* leftOnly = nullptr;
-  for (const Construction::Property* property : left) {
-    next = Gallop(right, next, property->GetName());
-    if (next == right.size() || right[next]->GetName() != property->GetName()) {
-      leftOnly = property;
-      break;
-    }
+  for (std::size_t place = 0; place < common; ++place) {
+    const std::strong_ordering byName = left[place]->GetName() <=> right[place]->GetName();
+    if (std::is_lt(byName))
+      return AnyNameMissing(right.subspan(place), left, place + 1, false) ? -1 : 1;
+    if (std::is_gt(byName))
+      return AnyNameMissing(left.subspan(place), right, place + 1, byPairs == 0) ? 1 : -1;
     if (byPairs == 0)
-      byPairs = Units(property->GetValue(), right[next]->GetValue());
-    ++next;
+      byPairs = Units(left[place]->GetValue(), right[place]->GetValue());
   }
-  if (leftOnly == nullptr && left.size() == right.size())
-    return byPairs;
-
-  for (const Construction::Property* property : right) {
-    const std::size_t place = Gallop(left, 0, property->GetName());
-    if (place == left.size() || left[place]->GetName() != property->GetName())
-      return leftOnly != nullptr ? Sign(leftOnly->GetName() <=> property->GetName()) : -1;
-  }
-  return leftOnly != nullptr ? 1 : byPairs;
+  // The names of one side begin those of the other.
+  return left.size() == right.size() ? byPairs : Sign(left.size() <=> right.size());
 }
 
 int Comparison::Composites(const View::CompositeValue& left, const View::CompositeValue& right) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,48 @@ TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
     ExpectTheRulesHold(tree, near);
     ExpectTheRulesHold(near, tree);
     ExpectTheRulesHold(near, other);
+  }
+}
+
+// Composites with many names, so that two sides part at any place, and one may run far ahead of the other: one name
+// changed, added or dropped, a stretch of names cut out, and composites drawn apart.
+TEST(CompareRules, HoldForCompositesOfManyNames) {
+  std::mt19937 engine(7);
+  const auto below = [&](std::size_t bound) { return engine() % bound; };
+  // Two letters that sort as the number does, below 676.
+  const auto nameOf = [](std::size_t number) {
+    return std::string{static_cast<char>('a' + number / 26), static_cast<char>('a' + number % 26)};
+  };
+  for (std::uint32_t round = 0; round < 400 && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Member> members;
+    const std::size_t spread = 1 + below(300);
+    for (std::size_t number = below(3); number < spread; number += 1 + below(4))
+      members.push_back({nameOf(number), Tree(static_cast<int>(below(2)))});
+    std::vector<Member> edited = members;
+    const std::size_t place = below(edited.size() + 1);
+    switch (round % 5) {
+      case 0:
+        if (place < edited.size())
+          edited[place].value = Tree(2);
+        break;
+      case 1:
+        edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(place), {nameOf(below(spread + 2)), 0});
+        break;
+      case 2:
+        if (place < edited.size())
+          edited.erase(edited.begin() + static_cast<std::ptrdiff_t>(place));
+        break;
+      case 3:
+        edited.erase(edited.begin() + static_cast<std::ptrdiff_t>(place),
+                     edited.begin() + static_cast<std::ptrdiff_t>(place + below(edited.size() - place + 1)));
+        break;
+      default:
+        for (Member& member : edited)
+          member.name = nameOf(below(676));
+    }
+    ExpectTheRulesHold(CompositeOf(members), CompositeOf(edited));
+    ExpectTheRulesHold(CompositeOf(edited), CompositeOf(members));
   }
 }
 
