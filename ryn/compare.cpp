@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -44,6 +45,14 @@ class Comparison {
   std::map<UnitPair, bool> rankedSiblings_;
 };
 
+// Most texts that are compared are equal, and comparing their bytes finds that out faster than the walk of characters
+// that ordering them needs.
+int CompareTexts(const Kind::String& left, const Kind::String& right) {
+  if (left.size() == right.size() && std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0)
+    return 0;
+  return Sign(left <=> right);
+}
+
 struct PerformValueCompare {
   template <class Left, class Right>
   void Apply(const Left& /*left*/, const Right& /*right*/) {
@@ -55,6 +64,8 @@ struct PerformValueCompare {
   void Apply(const Value& left, const Value& right) {
     if constexpr (std::is_same_v<KindOf<Value>, Kind::Error>)
       result = CompareErrors(left, right);
+    else if constexpr (std::is_same_v<KindOf<Value>, Kind::String>)
+      result = CompareTexts(left.GetValue(), right.GetValue());
     else
       result = Sign(left.GetValue() <=> right.GetValue());
   }
