@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/error_parameters.h"
+#include "common/flat_error_payload.h"
 #include "ryn/sign.h"
 #include "ryn/util/compare.h"
 
@@ -13,6 +16,8 @@ namespace {
 
 using Common::ErrorParameter;
 using Common::ErrorPayload;
+using Common::GetFlatValue;
+using Common::IsFlatErrorPayload;
 
 // The longer text comes first, and texts of one length order by their bytes in memory.
 int CompareWideTexts(std::u16string_view left, std::u16string_view right) {
@@ -23,10 +28,7 @@ int CompareWideTexts(std::u16string_view left, std::u16string_view right) {
 
 // The first form of value that either side has decides. The reversed orders are odd, but stored trait order and our
 // peers depend on them.
-int CompareParameters(const ErrorParameter& left, const ErrorParameter& right) {
-  if (const int byName = Sign(left.name <=> right.name); byName != 0)
-    return byName;
-
+int CompareParameterValues(const ErrorParameter& left, const ErrorParameter& right) {
   if (left.wideText != nullptr && right.wideText != nullptr)
     return CompareWideTexts(left.wideText, right.wideText);
   if (left.wideText != nullptr || right.wideText != nullptr)
@@ -40,13 +42,80 @@ int CompareParameters(const ErrorParameter& left, const ErrorParameter& right) {
   return Sign(right.integer <=> left.integer);
 }
 
-int CompareParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
+// Names first, in list order, and then the values.
+int CompareParameters(const ErrorParameter& left, const ErrorParameter& right) {
+  const int byName = Sign(left.name <=> right.name);
+  return byName != 0 ? byName : CompareParameterValues(left, right);
+}
+
+int CompareReadParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
   const std::vector<ErrorParameter> left = Common::ReadErrorParameters(leftRecord);
   const std::vector<ErrorParameter> right = Common::ReadErrorParameters(rightRecord);
   for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i)
     if (const int order = CompareParameters(left[i], right[i]); order != 0)
       return order;
   return Sign(left.size() <=> right.size());
+}
+
+// The names of a list one after the other, split as Common::ReadErrorParameters splits them.
+class NameCursor {
+ public:
+  explicit NameCursor(const char* list) : rest_(list) {}
+
+  // False past the last name.
+  bool Next(std::string_view& name) {
+    if (rest_ == nullptr)
+      return false;
+    const std::size_t length = std::strcspn(rest_, ",");
+    name = {rest_, length};
+    rest_ = rest_[length] == ',' ? rest_ + length + 1 : nullptr;
+    return true;
+  }
+
+ private:
+  const char* rest_;
+};
+
+bool NameComesBefore(const char* list, std::size_t place, std::string_view name) {
+  NameCursor names(list);
+  std::string_view earlier;
+  for (std::size_t index = 0; index < place && names.Next(earlier); ++index) {
+    if (earlier == name)
+      return true;
+  }
+  return false;
+}
+
+// The order of two flat records' lists, or nothing where only reading the lists whole can tell. It walks both lists in
+// step and reads each value where it lies, which costs no memory and no sorting. A repeated name answers its first
+// value, not the one that lies at its place; but while the lists agree, that first value was compared already, and
+// was equal on both sides. So values that lie apart decide, unless their name came before.
+std::optional<int> CompareFlatParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
+  const char* const leftList = leftRecord.ops->GetParameterNames(&leftRecord);
+  NameCursor leftNames(leftList);
+  NameCursor rightNames(rightRecord.ops->GetParameterNames(&rightRecord));
+  std::string_view leftName;
+  std::string_view rightName;
+  for (std::size_t place = 0;; ++place) {
+    const bool leftHasMore = leftNames.Next(leftName);
+    const bool rightHasMore = rightNames.Next(rightName);
+    if (!leftHasMore || !rightHasMore)
+      return Sign(leftHasMore <=> rightHasMore);
+    if (const int byName = Sign(leftName <=> rightName); byName != 0)
+      return byName;
+    const int byValue = CompareParameterValues(GetFlatValue(leftRecord, place), GetFlatValue(rightRecord, place));
+    if (byValue != 0)
+      return NameComesBefore(leftList, place, leftName) ? std::nullopt : std::optional(byValue);
+  }
+}
+
+// Parameters in list order, and then the longer list.
+int CompareParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
+  if (IsFlatErrorPayload(leftRecord) && IsFlatErrorPayload(rightRecord)) {
+    if (const std::optional<int> order = CompareFlatParameterLists(leftRecord, rightRecord))
+      return *order;
+  }
+  return CompareReadParameterLists(leftRecord, rightRecord);
 }
 
 std::uint32_t CodeOf(const ErrorPayload* record) { return record != nullptr ? record->code : 0; }

@@ -50,6 +50,8 @@ struct Scene {
     for (uint32_t i = 0; i < items; ++i)
       EXPECT_OK(Data_AddStringTrait(bearer, "", LongName, Texts[i], nullptr));
     EXPECT_OK(Data_Diff(tree, "", other, "", diff.Out(), nullptr));
+    EXPECT_OK(Data_AddUnitTrait(ranked, "", "units", tree, ".list", nullptr));
+    EXPECT_OK(Data_AddUnitTrait(ranked, "", "units", tree, ".list.0", nullptr));
     stream = StreamOf(tree);
     EXPECT_OK(Deserialize(scattered, scatteredStream));
 
@@ -94,6 +96,7 @@ struct Scene {
   Handle tree = Sample();
   Handle other = Sample();
   Handle bearer = Record();
+  Handle ranked = Record();  // With containers as traits of one name, which a comparison ranks with memory's help.
   Handle diff;
   Handle update;
   Bytes stream;
@@ -154,7 +157,7 @@ const Call Calls[] = {
     {CALL(Data_ResetValue(s.other, LongPath)), DATA_ERROR_GENERAL},
 
     {CALL(Data_HasValue(s.tree, ".a^twice", &s.number)), DATA_ERROR_TRAIT_NOT_UNIQUE},
-    {CALL(Data_CompareUnit(s.tree, ".a", s.other, ".a", &s.number))},
+    {CALL(Data_CompareUnit(s.ranked, "", s.bearer, "", &s.number))},
     {CALL(Data_DumpUnit(s.tree, &s.text, &s.number))},
     {CALL(Data_DumpBranch(s.tree, LongPath, &s.text, &s.number))},
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/error_builder.h"
@@ -68,6 +71,13 @@ TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
       {"the longer wide text first", with(Wide("n", "zzz")), with(Wide("n", "aa"))},
       {"a wide text's last unit", with(Wide("n", "abc")), with(Wide("n", "abd"))},
       {"a wide unit's low byte first", with(Wide("n", "\u0100")), with(Wide("n", "a"))},
+      {"a repeated name by its first value", with(Text("r", "a") + Text("r", "z")),
+       with(Text("r", "b") + Text("r", "a"))},
+      {"past a repeat that answers alike", with(Text("r", "a") + Text("r", "z") + Integer("n", 5)),
+       with(Text("r", "a") + Text("r", "b") + Integer("n", -7))},
+      {"past a repeat further back", with(a + Text("r", "") + Text("a", "z") + Text("s", "a")),
+       with(a + Text("r", "") + Text("a", "b") + Text("s", "b"))},
+      {"a repeat in one list only", with(a + Text("a", "z")), with(a + Text("b", ""))},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Order(Chain(c.lesser), Chain(c.greater)), -1) << c.name;
@@ -75,6 +85,63 @@ TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
     EXPECT_EQ(Order(Chain(c.lesser), Chain(c.lesser)), 0) << c.name;
     // Parameters count in the hash too, so that errors of one code needn't share a bucket.
     EXPECT_NE(HashOf(Chain(c.lesser)), HashOf(Chain(c.greater))) << c.name;
+  }
+}
+
+// Only a name's first value counts, wherever the name comes again and whatever it holds there.
+TEST(CompareErrors, RepeatedNamesAnswerTheirFirstValue) {
+  const struct {
+    const char* name;
+    std::string left, right;
+  } cases[] = {
+      {"at once", Text("r", "a") + Text("r", "z"), Text("r", "a") + Integer("r", 3)},
+      {"further on", Text("r", "a") + Text("s", "") + Wide("r", "z"), Text("r", "a") + Text("s", "") + Text("r", "b")},
+      {"again and again", Text("r", "a") + Text("r", "b") + Text("r", "c"),
+       Text("r", "a") + Text("r", "c") + Text("r", "b")},
+  };
+  for (const auto& c : cases) {
+    const Common::Error left = Chain(Record(1, c.left));
+    const Common::Error right = Chain(Record(1, c.right));
+    EXPECT_EQ(Order(left, right), 0) << c.name;
+    EXPECT_EQ(Order(right, left), 0) << c.name;
+    EXPECT_EQ(HashOf(left), HashOf(right)) << c.name;
+  }
+}
+
+// Random lists with repeated names, against the same lists with each name's first value written at every place of the
+// name, where what lies at a place is what it answers.
+TEST(CompareErrors, OrderRandomRepeatsAsTheirFirstValues) {
+  std::mt19937 engine(3);
+  const auto below = [&](std::size_t bound) { return engine() % bound; };
+  const std::string names[] = {"a", "b", "c"};
+  const std::string values[] = {Text("", "x"), Text("", "y"), Integer("", 1), Integer("", 2), Wide("", "x")};
+  using List = std::vector<std::pair<std::string, std::string>>;
+  const auto randomList = [&] {
+    List list(below(7));
+    for (auto& [name, value] : list) {
+      name = names[below(3)];
+      value = values[below(5)];
+    }
+    return list;
+  };
+  const auto record = [](const List& list) {
+    std::string parameters;
+    for (const auto& [name, value] : list)
+      parameters += name + value;
+    return Chain(Record(1, parameters));
+  };
+  const auto firstValues = [](List list) {
+    for (auto place = list.begin(); place != list.end(); ++place)
+      place->second = std::ranges::find(list, place->first, &List::value_type::first)->second;
+    return list;
+  };
+  for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+    const List left = randomList();
+    List right = below(2) == 0 ? randomList() : left;
+    if (!right.empty() && right == left)
+      right[below(right.size())].second = values[below(5)];
+    EXPECT_EQ(Order(record(left), record(right)), Order(record(firstValues(left)), record(firstValues(right))))
+        << "round " << round;
   }
 }
 
