@@ -1,6 +1,10 @@
 #include "ryn/util/accumulator.h"
 
+#include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
@@ -17,6 +21,19 @@ using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/accumulator.cpp", 0x91D4C6F25A38E07B};
 
+// Names are kept in order rather than hashed, since a sender chooses them.
+struct UnitAccumulator::PendingItems {
+  explicit PendingItems(Construction::Unit* owner) : unit(owner) {}
+
+  Construction::Unit* unit;
+  std::vector<Construction::PropertyPtr> properties;
+  std::map<std::string_view, Construction::Property*> latestByName;
+  std::optional<TraitPlacer> traits;
+};
+
+UnitAccumulator::AccumulatorFrame::AccumulatorFrame(State initialState, const Title& itsName)
+    : name(itsName), state(initialState) {}
+
 void UnitAccumulator::AccumulatorFrame::Own(UnitPtr newUnit) {
   owned = std::move(newUnit);
   unit = owned.get();
@@ -28,6 +45,8 @@ UnitAccumulator::UnitAccumulator(UnitPtr base, Construction::UnitFactory& factor
   root.count = base ? static_cast<std::uint32_t>(GetArraySize(*base)) : 0;
   root.Own(std::move(base));
 }
+
+UnitAccumulator::~UnitAccumulator() = default;
 
 template <class K>
 void UnitAccumulator::PlaceValue(const K& value) {
@@ -187,21 +206,25 @@ void UnitAccumulator::AttachProperty(AccumulatorFrame& parent, const Title& name
 void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, UnitPtr unit) {
   Construction::Traits& traits = parent.unit->GetTraits();
   Construction::TraitPtr trait = factory_.CreateTrait(name, std::move(unit));
-  if (AsOwn<TraitsHolder>(traits) == nullptr || !trait)
+  auto* own = AsOwn<TraitsHolder>(traits);
+  if (own == nullptr || !trait)
     return traits.Add(std::move(trait));
   if (!parent.pending)
     parent.pending = std::make_unique<PendingItems>(parent.unit);
-  parent.pending->traits.push_back(std::move(trait));
+  std::optional<TraitPlacer>& placer = parent.pending->traits;
+  if (!placer)
+    placer.emplace(*own);
+  placer->Add(std::move(trait));
 }
 
 void UnitAccumulator::Place(PendingItems& items) {
   if (!items.properties.empty())
     OwnValueOf<CompositeValueHolder>(*items.unit)->SetAll(items.properties);
-  if (!items.traits.empty())
-    AsOwn<TraitsHolder>(items.unit->GetTraits())->AddAll(items.traits);
+  if (items.traits)
+    items.traits->Commit();
 }
 
-// Deeper units first, as the traits of a unit are compared with their own traits in place.
+// Deeper units first, so that each unit is whole before the one that holds it.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {

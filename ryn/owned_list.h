@@ -78,6 +78,19 @@ class OwnedList {
     Heap::Release(std::exchange(block_, block));
   }
 
+  // Slots taken in advance for a `Refill`, so that the refill can't fail.
+  class Room;
+
+  // As the other `Refill`, into the room, which must hold all that `fill` writes. `fill` gives the end of what it
+  // wrote. The room is left empty.
+  template <class Fill>
+  void Refill(Room& room, Fill fill) noexcept {
+    Block* block = std::exchange(room.block_, nullptr);
+    block->begin = 0;
+    block->end = static_cast<std::uint32_t>(fill(block->Slots()) - block->Slots());
+    Heap::Release(std::exchange(block_, block));
+  }
+
   // The storage is kept.
   void Erase(std::size_t index, std::size_t count = 1) noexcept {
     if (count == 0)
@@ -162,6 +175,28 @@ class OwnedList {
     return new (Heap::Allocate(sizeof(Block) + capacity * sizeof(void*)))
         Block{static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
   }
+
+  Block* block_ = nullptr;
+};
+
+// It owns none of the items that are written in it.
+template <class T>
+class OwnedList<T>::Room {
+ public:
+  Room() = default;
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+  ~Room() { Heap::Release(block_); }
+
+  // For at least `size` items. The room doubles, so that growing it item by item costs linear time.
+  void Reserve(std::size_t size) {
+    const std::size_t capacity = block_ != nullptr ? block_->capacity : 0;
+    if (size > capacity)
+      Heap::Release(std::exchange(block_, NewBlock(0, 0, std::max(size, 2 * capacity))));
+  }
+
+ private:
+  friend class OwnedList;
 
   Block* block_ = nullptr;
 };

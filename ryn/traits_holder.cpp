@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
-#include <numeric>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "ryn/null_unit.h"
 #include "ryn/util/compare.h"
@@ -23,7 +26,7 @@ namespace {
 
 constexpr Common::SourceFile ThisFile{"ryn/traits_holder.cpp", 0x5CD0989439B91BD0};
 
-// Up to this many, traits are added one by one.
+// The first so many go straight into the list, which costs little to shift while it is short.
 constexpr std::size_t FewTraits = 16;
 
 // Equivalent means that neither is less. Asking in one direction doesn't settle that, as a NaN is greater in both.
@@ -60,35 +63,67 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
   return first;
 }
 
-// Among units of the kinds up to strings, with no traits of their own and no NaN, the order has no cycles.
-bool IsOrderedTotally(const View::Trait& trait) {
+// Among units of the kinds up to strings, with no traits of their own and no NaN, the order has no cycles, and no
+// comparison raises.
+bool IsPlain(const View::Trait& trait) {
   const View::Unit& unit = trait.GetValue();
-  bool total = false;
+  bool plain = false;
   View::VisitValue(unit, [&]<class Value>(const Value& value) {
     using K = KindOf<Value>;
     if constexpr (std::is_same_v<K, Kind::Double>)
-      total = !std::isnan(value.GetValue());
+      plain = !std::isnan(value.GetValue());
     else
-      total = IndexOfKind<K> <= ValueTypeIndex::String;
+      plain = IndexOfKind<K> <= ValueTypeIndex::String;
   });
-  return total && !Util::HasAnyTrait(unit);
+  return plain && !Util::HasAnyTrait(unit);
 }
 
-// Whether adding the traits one by one comes to the same as sorting them all. Units are only ever compared with those
-// of traits of the same name, so a name that stands once is never the cause of a cycle.
-bool IsOrderedTotally(TraitSpan present, const std::vector<Construction::TraitPtr>& added) {
-  std::vector<const View::Trait*> all(present.begin(), present.end());
-  for (const Construction::TraitPtr& trait : added)
-    all.push_back(trait.get());
-  std::ranges::sort(all, {}, &View::Trait::GetName);
-  for (std::size_t first = 0, last = 0; first < all.size(); first = last) {
-    while (last < all.size() && all[last]->GetName() == all[first]->GetName())
-      ++last;
-    const auto run = std::span(all).subspan(first, last - first);
-    if (run.size() > 1 && !std::ranges::all_of(run, [](const View::Trait* trait) { return IsOrderedTotally(*trait); }))
-      return false;
+// Room for `size` items. The capacity doubles, so that growing item by item costs linear time.
+template <class Item>
+void GrowTo(std::vector<Item>& items, std::size_t size) {
+  if (size > items.capacity())
+    items.reserve(std::max(size, 2 * items.capacity()));
+}
+
+bool TraitLess(const Construction::TraitPtr& left, const Construction::TraitPtr& right) {
+  return std::is_lt(OrderTraits(*left, *right));
+}
+
+// A stable merge sort in the room that `buffer` lends, so that it needs no memory.
+void SortTraits(std::span<Construction::TraitPtr> traits, std::span<Construction::TraitPtr> buffer) noexcept {
+  std::span<Construction::TraitPtr> from = traits;
+  std::span<Construction::TraitPtr> to = buffer.first(traits.size());
+  const std::size_t size = traits.size();
+  for (std::size_t width = 1; width < size; width *= 2) {
+    for (std::size_t first = 0; first < size; first += 2 * width) {
+      const auto begin = std::make_move_iterator(from.begin());
+      const std::size_t middle = std::min(first + width, size);
+      const std::size_t last = std::min(first + 2 * width, size);
+      std::merge(begin + first, begin + middle, begin + middle, begin + last, to.begin() + first, TraitLess);
+    }
+    std::swap(from, to);
   }
-  return true;
+  if (from.data() != traits.data())
+    std::ranges::move(from, traits.begin());
+}
+
+// Writes `present` with the sorted traits merged in, and gives the end. A trait that is equivalent to one before it is
+// left out; the others are released into the list. As the stable sort keeps the first of equivalent traits first, the
+// one kept is the one that `Add` would have kept.
+const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::TraitPtr> sorted,
+                                const View::Trait** out) noexcept {
+  std::size_t next = 0;
+  const View::Trait* lastTaken = nullptr;
+  for (Construction::TraitPtr& trait : sorted) {
+    while (next < present.size() && std::is_lt(OrderTraits(*present[next], *trait)))
+      *out++ = present[next++];
+    if (next < present.size() && std::is_eq(OrderTraits(*present[next], *trait)))
+      continue;
+    if (lastTaken != nullptr && std::is_eq(OrderTraits(*lastTaken, *trait)))
+      continue;
+    *out++ = lastTaken = trait.release();
+  }
+  return std::ranges::copy(present.subspan(next), out).out;
 }
 
 // A sender who knew the priorities could order traits so that the tree became a chain, so they start afresh in each
@@ -103,12 +138,15 @@ std::uint32_t PrioritySeed() {
   return seed;
 }
 
+}  // namespace
+
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
-// bisection of `Add` can be replayed exactly, probe for probe, without shifting a list. It is a tree of random
-// priorities in which a node's place is its position: the nodes to its left come before it.
-class PlacementTree {
+// search of `Add` can be replayed exactly, probe for probe, without shifting a list. It is a tree of random priorities
+// in which a node's place is its position: the nodes to its left come before it.
+class TraitPlacer::Tree {
  public:
-  explicit PlacementTree(std::size_t capacity) { nodes_.reserve(capacity); }
+  // Room for so many traits in all, so that inserting them needs no memory.
+  void Reserve(std::size_t capacity) { GrowTo(nodes_, capacity); }
 
   std::size_t GetSize() const { return SizeOf(root_); }
 
@@ -128,7 +166,7 @@ class PlacementTree {
   }
 
   // Within the capacity.
-  void Insert(std::size_t position, const View::Trait& trait) {
+  void Insert(std::size_t position, const View::Trait& trait) noexcept {
     const auto added = static_cast<std::uint32_t>(nodes_.size());
     const std::uint32_t priority = NextPriority();
     nodes_.push_back({&trait, None, None, 1, priority});
@@ -170,19 +208,25 @@ class PlacementTree {
     *right = None;
   }
 
-  // The traits in their order.
-  std::vector<const View::Trait*> List() const {
-    std::vector<const View::Trait*> list;
-    list.reserve(GetSize());
-    std::vector<std::uint32_t> path;
-    for (std::uint32_t node = root_; node != None || !path.empty(); node = nodes_[node].right) {
-      for (; node != None; node = nodes_[node].left)
-        path.push_back(node);
-      node = path.back();
-      path.pop_back();
-      list.push_back(nodes_[node].trait);
+  // Writes the traits in their order, and gives the end. The walk needs no stack: while the left subtree of a node is
+  // walked, its last node points back to that node.
+  const View::Trait** Write(const View::Trait** out) noexcept {
+    std::uint32_t node = root_;
+    while (node != None) {
+      std::uint32_t last = nodes_[node].left;
+      while (last != None && nodes_[last].right != None && nodes_[last].right != node)
+        last = nodes_[last].right;
+      if (last != None && nodes_[last].right == None) {
+        nodes_[last].right = node;
+        node = nodes_[node].left;
+        continue;
+      }
+      if (last != None)
+        nodes_[last].right = None;
+      *out++ = nodes_[node].trait;
+      node = nodes_[node].right;
     }
-    return list;
+    return out;
   }
 
  private:
@@ -210,58 +254,6 @@ class PlacementTree {
   std::uint32_t random_ = PrioritySeed();
 };
 
-// The new list, and which of the added traits it holds.
-struct Outcome {
-  std::vector<const View::Trait*> list;
-  std::vector<bool> taken;
-};
-
-// Adding to a list whose order is total: a stable sort puts the first of equivalent traits first, and only that one
-// is kept, unless the list has its equivalent already.
-Outcome SortIn(TraitSpan present, const std::vector<Construction::TraitPtr>& added) {
-  Outcome outcome{{}, std::vector<bool>(added.size())};
-  outcome.list.reserve(present.size() + added.size());
-  std::vector<std::size_t> order(added.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::ranges::stable_sort(
-      order, [&](std::size_t left, std::size_t right) { return std::is_lt(OrderTraits(*added[left], *added[right])); });
-
-  std::size_t next = 0;
-  const View::Trait* lastTaken = nullptr;
-  for (const std::size_t index : order) {
-    const View::Trait& trait = *added[index];
-    while (next < present.size() && std::is_lt(OrderTraits(*present[next], trait)))
-      outcome.list.push_back(present[next++]);
-    if (next < present.size() && std::is_eq(OrderTraits(*present[next], trait)))
-      continue;
-    if (lastTaken != nullptr && std::is_eq(OrderTraits(*lastTaken, trait)))
-      continue;
-    outcome.list.push_back(lastTaken = &trait);
-    outcome.taken[index] = true;
-  }
-  outcome.list.insert(outcome.list.end(), present.begin() + static_cast<std::ptrdiff_t>(next), present.end());
-  return outcome;
-}
-
-// Adding to any list: the bisection of `Add`, replayed for one trait after the other.
-Outcome PlaceIn(TraitSpan present, const std::vector<Construction::TraitPtr>& added) {
-  Outcome outcome{{}, std::vector<bool>(added.size())};
-  PlacementTree tree(present.size() + added.size());
-  for (const View::Trait* trait : present)
-    tree.Insert(tree.GetSize(), *trait);
-  const auto at = [&](std::size_t position) -> const View::Trait& { return tree.At(position); };
-  for (std::size_t index = 0; index < added.size(); ++index) {
-    if (const auto place = FindPlace(tree.GetSize(), at, *added[index])) {
-      tree.Insert(*place, *added[index]);
-      outcome.taken[index] = true;
-    }
-  }
-  outcome.list = tree.List();
-  return outcome;
-}
-
-}  // namespace
-
 const TraitsHolder EmptyTraitsHolder;
 
 void TraitsHolder::ForEach(ItemProcessor<const View::Trait>& processor) const { ProcessItems(GetItems(), processor); }
@@ -279,23 +271,6 @@ void TraitsHolder::Add(Construction::TraitPtr trait) {
     traits_.Insert(*place, std::move(trait));
 }
 
-void TraitsHolder::AddAll(std::vector<Construction::TraitPtr>& traits) {
-  if (traits.size() <= FewTraits) {
-    for (Construction::TraitPtr& trait : traits)
-      Add(std::move(trait));
-    traits.clear();
-    return;
-  }
-
-  const TraitSpan present = GetItems();
-  const Outcome outcome = IsOrderedTotally(present, traits) ? SortIn(present, traits) : PlaceIn(present, traits);
-  traits_.Refill(outcome.list.size(), [&](const View::Trait** out) noexcept { std::ranges::copy(outcome.list, out); });
-  for (std::size_t index = 0; index < traits.size(); ++index)
-    if (outcome.taken[index])
-      static_cast<void>(traits[index].release());
-  traits.clear();
-}
-
 std::uint32_t TraitsHolder::Remove(const Title& name) {
   const TraitSpan named = FindNamed(name);
   traits_.Erase(named.data() - GetItems().data(), named.size());
@@ -308,6 +283,104 @@ TraitSpan TraitsHolder::FindNamed(const Title& name) const {
   if (first == all.end() || (*first)->GetName() != name)
     return all.first(0);
   return {first, std::ranges::upper_bound(first + 1, all.end(), name, {}, &View::Trait::GetName)};
+}
+
+TraitPlacer::TraitPlacer(TraitsHolder& holder) : holder_(holder) {}
+
+TraitPlacer::~TraitPlacer() = default;
+
+void TraitPlacer::Add(Construction::TraitPtr trait) {
+  // `Add` refuses a null trait at once.
+  if (!trait || addedDirectly_ < FewTraits) {
+    holder_.Add(std::move(trait));
+    ++addedDirectly_;
+    return;
+  }
+  MakeRoomForOneMore();
+  if (tree_ || !MayWait(*trait)) {
+    if (!tree_)
+      StartReplaying();
+    if (PlaceInTree(*trait))
+      waiting_.push_back(std::move(trait));
+  } else {
+    waiting_.push_back(std::move(trait));
+  }
+}
+
+void TraitPlacer::Commit() noexcept {
+  if (tree_ && !waiting_.empty()) {
+    holder_.traits_.Refill(room_, [&](const View::Trait** out) noexcept { return tree_->Write(out); });
+    for (Construction::TraitPtr& trait : waiting_)
+      static_cast<void>(trait.release());
+  } else if (!waiting_.empty()) {
+    // Within the capacity, which grew with the waiting traits.
+    sortBuffer_.resize(waiting_.size());
+    SortTraits(waiting_, sortBuffer_);
+    holder_.traits_.Refill(
+        room_, [&](const View::Trait** out) noexcept { return MergeSorted(holder_.GetItems(), waiting_, out); });
+  }
+  waiting_.clear();
+  sortBuffer_.clear();
+  plainByName_.clear();
+  tree_.reset();
+  addedDirectly_ = 0;
+}
+
+// Whatever the commit needs is taken before the trait is, so that the commit needs nothing.
+void TraitPlacer::MakeRoomForOneMore() {
+  const std::size_t waiting = waiting_.size() + 1;
+  GrowTo(waiting_, waiting);
+  room_.Reserve(holder_.GetItems().size() + waiting);
+  if (tree_)
+    tree_->Reserve(holder_.GetItems().size() + waiting);
+  else
+    GrowTo(sortBuffer_, waiting);
+}
+
+// Whether the sort comes to the place that the search of `Add` would find for the trait, with no comparison that can
+// raise: where the search would compare its unit with no other, or it and all others of its name are plain. Notes the
+// name of a trait that may wait, for those that follow.
+//
+// Units are only ever compared with those of traits of the same name. A plain one meets plain ones in a total order,
+// and a unit that meets none is placed by its name alone.
+bool TraitPlacer::MayWait(const View::Trait& trait) {
+  const bool plain = IsPlain(trait);
+  const auto next = plainByName_.lower_bound(&trait.GetName());
+  if (next != plainByName_.end() && *next->first == trait.GetName())
+    return next->second && plain;
+  const TraitSpan named = holder_.FindNamed(trait.GetName());
+  const bool allPlain = plain && std::ranges::all_of(named, [](const View::Trait* other) { return IsPlain(*other); });
+  if (!named.empty() && !allPlain)
+    return false;
+  plainByName_.emplace_hint(next, &trait.GetName(), allPlain);
+  return true;
+}
+
+// Replaying the traits that waited compares each with plain ones of its name, or with none, so it can't raise.
+void TraitPlacer::StartReplaying() {
+  const TraitSpan present = holder_.GetItems();
+  auto tree = std::make_unique<Tree>();
+  tree->Reserve(present.size() + waiting_.size() + 1);
+  for (const View::Trait* trait : present)
+    tree->Insert(tree->GetSize(), *trait);
+  tree_ = std::move(tree);
+
+  std::size_t kept = 0;
+  for (Construction::TraitPtr& trait : waiting_) {
+    if (PlaceInTree(*trait))
+      waiting_[kept++] = std::move(trait);
+  }
+  waiting_.resize(kept);
+  sortBuffer_ = std::vector<Construction::TraitPtr>();
+  plainByName_.clear();
+}
+
+bool TraitPlacer::PlaceInTree(const View::Trait& trait) {
+  const auto at = [&](std::size_t position) -> const View::Trait& { return tree_->At(position); };
+  const auto place = FindPlace(tree_->GetSize(), at, trait);
+  if (place)
+    tree_->Insert(*place, trait);
+  return place.has_value();
 }
 
 }  // namespace Ryn

@@ -1,7 +1,10 @@
-// The traits collection that lies inside every unit.
+// The traits collection that lies inside every unit, and the placer that adds many traits to one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,13 +22,11 @@ class TraitsHolder final : public Construction::Traits {
   void Add(Construction::TraitPtr trait) override;
   std::uint32_t Remove(const Title& name) override;
 
-  // Adds the traits as `Add` would one after the other, with the same outcome, without shifting the list for each.
-  // None may be null. Leaves `traits` empty. If it throws, the traits that were not added are still in `traits`.
-  void AddAll(std::vector<Construction::TraitPtr>& traits);
-
   TraitSpan GetItems() const { return traits_.GetItems(); }
 
  private:
+  friend class TraitPlacer;
+
   TraitSpan FindNamed(const Title& name) const;
 
   OwnedList<const View::Trait> traits_;
@@ -33,5 +34,55 @@ class TraitsHolder final : public Construction::Traits {
 
 // What a view shows for a unit whose traits it hides.
 extern const TraitsHolder EmptyTraitsHolder;
+
+// Adds traits to one of our holders with the outcome of its `Add` for one after the other, and with the same
+// comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. A long run of
+// traits costs no shift of the list for each.
+//
+// The first few go straight in, by `Add`, so nobody may be walking the holder's list while they come. The others wait
+// here, and the holder's list changes only at `Commit`, which can't fail and needs no memory: whatever an error cuts
+// short, what was added before it can still be committed. Nothing else may change the holder's traits while some wait.
+class TraitPlacer {
+ public:
+  explicit TraitPlacer(TraitsHolder& holder);
+  TraitPlacer(const TraitPlacer&) = delete;
+  TraitPlacer& operator=(const TraitPlacer&) = delete;
+
+  // Drops the traits that wait.
+  ~TraitPlacer();
+
+  // As `TraitsHolder::Add`. If it throws, this trait is dropped and the others stay as they were.
+  void Add(Construction::TraitPtr trait);
+
+  // Puts the traits that wait in their places. The placer then starts afresh.
+  void Commit() noexcept;
+
+ private:
+  class Tree;
+
+  struct ByName {
+    bool operator()(const Title* left, const Title* right) const { return *left < *right; }
+  };
+
+  void MakeRoomForOneMore();
+  bool MayWait(const View::Trait& trait);
+  void StartReplaying();
+  bool PlaceInTree(const View::Trait& trait);
+
+  TraitsHolder& holder_;
+  std::size_t addedDirectly_ = 0;
+  OwnedList<const View::Trait>::Room room_;  // For the holder's new list.
+
+  // The traits that the commit adds, in the order in which they came. Until one of them needs the search of `Add`, they
+  // wait for a sort. From then on they are in the tree, where each that follows is placed as it comes.
+  std::vector<Construction::TraitPtr> waiting_;
+
+  // For the sort: its buffer, and for every name that the holder or a waiting trait has, whether all its traits are
+  // plain: of a kind up to strings, without NaN and without traits of their own.
+  std::vector<Construction::TraitPtr> sortBuffer_;
+  std::map<const Title*, bool, ByName> plainByName_;
+
+  std::unique_ptr<Tree> tree_;
+};
 
 }  // namespace Ryn

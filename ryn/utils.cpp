@@ -174,7 +174,9 @@ std::uint32_t RemoveTraitEverywhere(Construction::Unit& unit, const Title& name)
   return remover.GetTotal();
 }
 
-TraitAdder::~TraitAdder() = default;
+TraitAdder::TraitAdder(Construction::Unit& unit, UnitFactory& factory) : unit_(unit), factory_(factory) {}
+
+TraitAdder::~TraitAdder() { Finish(); }
 
 void TraitAdder::Add(const Title& name, UnitPtr value) {
   Construction::Traits& traits = unit_.GetTraits();
@@ -184,16 +186,17 @@ void TraitAdder::Add(const Title& name, UnitPtr value) {
 void TraitAdder::Add(Construction::TraitPtr trait) { Place(unit_.GetTraits(), std::move(trait)); }
 
 void TraitAdder::Place(Construction::Traits& traits, Construction::TraitPtr trait) {
-  own_ = AsOwn<TraitsHolder>(traits);
-  if (own_ == nullptr || !trait)
-    traits.Add(std::move(trait));
-  else
-    waiting_.push_back(std::move(trait));
+  auto* own = AsOwn<TraitsHolder>(traits);
+  if (own == nullptr || !trait)
+    return traits.Add(std::move(trait));
+  if (!own_)
+    own_ = std::make_unique<TraitPlacer>(*own);
+  own_->Add(std::move(trait));
 }
 
-void TraitAdder::Finish() {
-  if (own_ != nullptr)
-    own_->AddAll(waiting_);
+void TraitAdder::Finish() noexcept {
+  if (own_)
+    own_->Commit();
 }
 
 void CopyTraits(const View::Unit& source, Construction::Unit& target, UnitFactory& factory) {

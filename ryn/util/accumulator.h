@@ -7,9 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
@@ -91,6 +89,7 @@ class UnitAccumulator final : public UnitBuilder {
 
   // Patches the base: properties are matched by name and elements by index, and what it lacks is added.
   UnitAccumulator(Construction::UnitPtr base, Construction::UnitFactory& factory);
+  ~UnitAccumulator() override;
 
   void AddNil() override;
   void AddBool(Kind::Bool value) override;
@@ -127,22 +126,14 @@ class UnitAccumulator final : public UnitBuilder {
     RootArray,  // A base that is an array.
   };
 
-  // What a unit of our own is given out of order: it is placed all at once when the unit ends, so that items in
-  // scattered order don't cost a shift of the list each. A look-up in the meantime still finds them. Names are kept in
-  // order rather than hashed, since a sender chooses them.
-  struct PendingItems {
-    explicit PendingItems(Construction::Unit* owner) : unit(owner) {}
-
-    Construction::Unit* unit;
-    std::vector<Construction::PropertyPtr> properties;
-    std::map<std::string_view, Construction::Property*> latestByName;
-    std::vector<Construction::TraitPtr> traits;
-  };
+  // What a unit of our own is given, where placing it at once would cost a shift of a list: properties out of order
+  // wait until the unit ends, and a look-up in the meantime still finds them; traits are compared as each one comes,
+  // but enter the list when the unit ends.
+  struct PendingItems;
 
   // One unit under construction.
   struct AccumulatorFrame {
-    explicit AccumulatorFrame(State initialState) : state(initialState) {}
-    AccumulatorFrame(State initialState, const Title& itsName) : name(itsName), state(initialState) {}
+    explicit AccumulatorFrame(State initialState, const Title& itsName = {});
 
     void Own(Construction::UnitPtr newUnit);
 

@@ -3,13 +3,13 @@
 
 #include <concepts>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "common/string.h"
 #include "ryn/construction/unit_factory.h"
 
 namespace Ryn {
-class TraitsHolder;
+class TraitPlacer;
 }  // namespace Ryn
 
 namespace Ryn::Util {
@@ -45,12 +45,13 @@ void AddTraitCopy(Construction::Unit& unit, const Title& name, const View::Unit&
                   Construction::UnitFactory& factory);
 void AddNilTrait(Construction::Unit& unit, const Title& name, Construction::UnitFactory& factory);
 
-// Adds traits to a unit in turn, with the outcome of one `Add` after the other. A collection of our own takes them all
-// at once from `Finish`, so that many of them don't cost a shift of the list each, and nothing is added if that isn't
-// reached; any other collection is given each one as it comes.
+// Adds traits to a unit in turn, with the outcome of one `Add` after the other and its errors at the same moments. A
+// collection of our own takes them through a `TraitPlacer`, so that many of them don't cost a shift of the list each,
+// and is given them at `Finish`, or when the adder goes on an error, so that what was added before the error stays.
+// Any other collection is given each one as it comes.
 class TraitAdder {
  public:
-  TraitAdder(Construction::Unit& unit, Construction::UnitFactory& factory) : unit_(unit), factory_(factory) {}
+  TraitAdder(Construction::Unit& unit, Construction::UnitFactory& factory);
   TraitAdder(const TraitAdder&) = delete;
   TraitAdder& operator=(const TraitAdder&) = delete;
   ~TraitAdder();
@@ -58,15 +59,15 @@ class TraitAdder {
   // Makes the calls of `AddTrait`, in its order, but for the last where the collection is ours.
   void Add(const Title& name, Construction::UnitPtr value);
   void Add(Construction::TraitPtr trait);
-  void Finish();
+
+  void Finish() noexcept;
 
  private:
   void Place(Construction::Traits& traits, Construction::TraitPtr trait);
 
   Construction::Unit& unit_;
   Construction::UnitFactory& factory_;
-  TraitsHolder* own_ = nullptr;
-  std::vector<Construction::TraitPtr> waiting_;
+  std::unique_ptr<TraitPlacer> own_;
 };
 
 // Both tell how many traits went. The second goes on through properties and elements, but not into traits.

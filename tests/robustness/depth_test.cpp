@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -238,6 +239,27 @@ TEST(DeepTrees, AStreamThatFailsHalfWayIsFreed) {
     EXPECT_EQ(Deserialize(tree, "UC" + trait + "\xFF"), DATA_ERROR_CORRUPTED_STREAM);
     EXPECT_EQ(Deserialize(tree, "UC" + trait + trait + 'E'), DATA_ERROR_GENERAL);
     EXPECT_EQ(Deserialize(tree, open), DATA_ERROR_GENERAL);
+  });
+}
+
+// A trait is compared with the others of its name as it ends, as adding one after the other would, so a pair that is
+// too deep to compare fails the load there, and a fault that comes later is never read. So among the first traits of a
+// unit, after many numbers of that name, and after many small composites.
+TEST(DeepTrees, TwoDeepTraitsFailALoadBeforeALaterFault) {
+  const std::string deep =
+      'T' + NameItem(u"t") + Repeat(CompositeLevel + ArrayLevel + TraitLevel, 10'000) + "UAE" + Repeat("EEE", 10'000);
+  std::string numbers;
+  std::string composites;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    numbers += 'T' + NameItem(u"t") + DWordUnit(i * 7 % 20);
+    composites += 'T' + NameItem(u"t") + "UCP" + NameItem(u"v") + DWordUnit(i * 7 % 20) + 'E';
+  }
+  RunOnThread(256 * KiB, [&] {
+    for (const std::string& before : {std::string(), numbers, composites}) {
+      Handle tree;
+      EXPECT_EQ(Deserialize(tree, "UC" + before + deep + deep + "\xFF"), DATA_ERROR_GENERAL) << before.size();
+      EXPECT_EQ(Deserialize(tree, "UC" + before + deep + "\xFF"), DATA_ERROR_CORRUPTED_STREAM) << before.size();
+    }
   });
 }
 

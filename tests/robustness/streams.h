@@ -26,6 +26,10 @@ inline std::string NameItem(std::u16string_view name) {
   return Counted('\x0D', {reinterpret_cast<const char*>(name.data()), 2 * name.size()});
 }
 
+inline std::string DWordUnit(std::uint32_t value) {
+  return "U\x06" + std::string(reinterpret_cast<const char*>(&value), sizeof value) + 'E';
+}
+
 // A unit that holds a chain of errors with a parameter and a location each. The innermost has the given code.
 inline std::string ErrorUnit(std::size_t records, char lastCode) {
   using namespace std::string_literals;
@@ -36,16 +40,13 @@ inline std::string ErrorUnit(std::size_t records, char lastCode) {
 // A composite whose properties come in scattered order, with more traits of one name, numbers and composites in
 // scattered order, than are ever added one by one.
 inline std::string ScatteredItems() {
-  const auto dword = [](std::uint32_t value) {
-    return "U\x06" + std::string(reinterpret_cast<const char*>(&value), sizeof value) + 'E';
-  };
   std::string items;
   for (std::uint32_t i = 0; i < 20; ++i) {
     const std::uint32_t scattered = i * 7 % 20;
     const std::u16string name{u'p', static_cast<char16_t>(u'a' + scattered)};
-    items += 'P' + NameItem(name) + dword(scattered);
-    items += 'T' + NameItem(u"n") + dword(scattered);
-    items += 'T' + NameItem(u"c") + "UCP" + NameItem(u"v") + dword(scattered) + 'E';
+    items += 'P' + NameItem(name) + DWordUnit(scattered);
+    items += 'T' + NameItem(u"n") + DWordUnit(scattered);
+    items += 'T' + NameItem(u"c") + "UCP" + NameItem(u"v") + DWordUnit(scattered) + 'E';
   }
   return "UC" + items + 'E';
 }

@@ -213,7 +213,8 @@ TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
   }
 }
 
-// A name given again reaches the same unit, which gathers what every visit brings.
+// A name given again reaches the same unit, which gathers what every visit brings: properties, plain traits, and
+// traits that are placed by the search of `Add` as each one comes.
 TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
   ByteSink bytes;
   Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(bytes);
@@ -234,13 +235,21 @@ TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
     stream.BeginUnit();
     stream.OnDWord(scattered);
     stream.EndUnit();
+    stream.OnTrait(Title("c"));
+    stream.BeginUnit();
+    stream.OnComposite();
+    stream.OnProperty(Title("v"));
+    stream.BeginUnit();
+    stream.OnDWord(scattered);
+    stream.EndUnit();
+    stream.EndUnit();
     stream.EndUnit();
     members.push_back({name, Tree(scattered)});
   }
   stream.EndUnit();
   Tree a = CompositeOf(members);
   for (std::uint32_t i = 0; i < 40; ++i)
-    a = a.With("t", Tree(i));
+    a = a.With("t", Tree(i)).With("c", Composite({{"v", i}}));
   const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, *factory_);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(Write(*loaded), Write(*CompositeOf({{"a", a}})));

@@ -1,23 +1,79 @@
 // The small helpers over kinds, values, arrays, properties and traits. Their errors are in raising_sites_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ryn/util/array_utils.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/property_utils.h"
+#include "ryn/util/serialize.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
 #include "ryn/util/value_type.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/raised.h"
+#include "tests/support/run_on_thread.h"
 #include "tests/support/trees.h"
 
 namespace Ryn::Testing {
 namespace {
 
 const Title T = Title::FromLiteral("t");
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Stored(const View::Unit& unit) {
+  Bytes bytes;
+  Util::SerializeUnit(unit, bytes);
+  return bytes;
+}
+
+// More traits than go straight into a list, under names that repeat among units that are not plain: composites whose
+// order has a cycle, numbers beside a NaN, and units with traits of their own, whose comparison takes memory.
+Tree ManyTraits() {
+  const Tree cycle[] = {Composite({{"a", 0}, {"b", 0}}), Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}),
+                        Composite({{"b", 0}, {"z", 0}})};
+  const Tree numbers[] = {0, 5, 2, 7, std::nan(""), 1, 1.5, 3};
+  Tree tree = Composite({{"p", 1}});
+  for (int i = 0; i < 8; ++i) {
+    tree = tree.With("c", cycle[i % 4].With("own", i % 3))
+               .With("n", numbers[i])
+               .With("t", Tree(i % 2).With("own", Array(i)).With("own", Composite({{"p", i / 2}})));
+  }
+  return tree;
+}
+
+// It shares some traits with the source.
+Tree CopyTarget() {
+  return Tree("x")
+      .With("c", Composite({{"b", 0}}).With("own", 2))
+      .With("n", 3)
+      .With("u")
+      .With("t", Tree(1).With("own", Array(1)).With("own", Composite({{"p", 0}})));
+}
+
+// What the target stores after adding none of the source's traits, then the first, and so on, one by one.
+std::vector<Bytes> AddedOneByOne(const Tree& target, const Tree& source) {
+  const Construction::UnitPtr unit = target.Copy();
+  std::vector<Bytes> stored{Stored(*unit)};
+  Util::ForEachTrait(source, [&](const View::Trait& trait) {
+    Util::AddTraitCopy(*unit, trait.GetName(), trait.GetValue(), Factory());
+    stored.push_back(Stored(*unit));
+  });
+  return stored;
+}
+
+// How many of the source's traits had been added, one by one, when the target stored this.
+std::size_t AddedBefore(const std::vector<Bytes>& oneByOne, const Bytes& stored) {
+  return std::ranges::find(oneByOne, stored) - oneByOne.begin();
+}
 
 TEST(Kinds, HaveTheirIndexAndName) {
   const char16_t* const names[] = {u"nil",   u"boolean", u"byte",  u"sbyte",  u"word",     u"sword",
@@ -187,6 +243,88 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
   Util::AddNilTrait(*target, Title("v"), Factory());
   Util::CopyTraits(Array().With("t", 1).With("t", Tree(2).With("own")), *target, Factory());
   EXPECT_EQ(Tree(*target), Tree(1).With("t", 1).With("t", Tree(2).With("own")).With("u").With("v"));
+}
+
+// Whichever allocation fails, the target keeps the traits that were added before, and no more. As more allocations
+// succeed, more of them stay.
+TEST(TraitUtils, CopyTraitsThatRunsOutOfMemoryKeepsWhatCameBefore) {
+  const Tree source = ManyTraits();
+  const std::vector<Bytes> oneByOne = AddedOneByOne(CopyTarget(), source);
+  ASSERT_GT(oneByOne.size(), 20U);
+  for (const ::Testing::Failure failure : {::Testing::Failure::Once, ::Testing::Failure::ForGood}) {
+    std::size_t mostAdded = 0;
+    bool ranOut = true;
+    for (std::size_t successes = 0; ranOut && !HasFailure(); ++successes) {
+      const std::size_t live = ::Testing::LiveAllocationCount();
+      bool threw = false;
+      std::size_t added = 0;
+      {
+        const Construction::UnitPtr target = CopyTarget().Copy();
+        {
+          const ::Testing::FailingAllocator allocator(successes, failure);
+          try {
+            Util::CopyTraits(source, *target, Factory());
+          } catch (...) {
+            threw = true;
+          }
+          ranOut = allocator.HasFailed();
+        }
+        added = AddedBefore(oneByOne, Stored(*target));
+      }
+      EXPECT_EQ(::Testing::LiveAllocationCount(), live) << "after " << successes;
+      ASSERT_LT(added, oneByOne.size()) << "after " << successes;
+      EXPECT_EQ(threw, ranOut) << "after " << successes;
+      if (!threw) {
+        EXPECT_EQ(added, AddedBefore(oneByOne, oneByOne.back())) << "after " << successes;
+        continue;
+      }
+      if (failure == ::Testing::Failure::ForGood) {
+        EXPECT_GE(added, mostAdded) << "after " << successes;
+      }
+      mostAdded = std::max(mostAdded, added);
+    }
+    // The last allocation to fail is the copy of the last trait.
+    EXPECT_EQ(mostAdded, AddedBefore(oneByOne, oneByOne[oneByOne.size() - 2]));
+  }
+}
+
+// Comparing two deep units can run out of stack. The copy stops where `Add` would, after the first of them, whether
+// they come among the first traits or after many.
+TEST(TraitUtils, CopyTraitsStoppedByAComparisonKeepsWhatCameBefore) {
+  constexpr std::size_t Stack = 256 << 10;
+  std::size_t depth = 1 << 16;
+  bool copies = false;
+  RunOnThread(Stack, [&] {
+    // The least depth at which two chains of traits are too deep to compare here, if a copy of one still fits.
+    std::size_t fits = 1;
+    while (fits + 1 < depth) {
+      const std::size_t middle = (fits + depth) / 2;
+      const Construction::UnitPtr one = Nest(Nesting::Traits, middle, 1);
+      const Construction::UnitPtr two = Nest(Nesting::Traits, middle, 2);
+      if (RaisedBy([&] { Util::CompareUnits(*one, *two); }).thrown != Thrown::Nothing)
+        depth = middle;
+      else
+        fits = middle;
+    }
+    const Construction::UnitPtr chain = Nest(Nesting::Traits, depth, 1);
+    copies = RaisedBy([&] { Util::CopyUnit(*chain, Factory()); }).thrown == Thrown::Nothing;
+  });
+  if (!copies)
+    GTEST_SKIP() << "Here a copy of " << depth << " levels runs out of stack before a comparison does";
+
+  for (const char* name : {"d", "z"}) {
+    SCOPED_TRACE(name);
+    const Tree source =
+        ManyTraits().With(name, Nest(Nesting::Traits, depth, 1)).With(name, Nest(Nesting::Traits, depth, 2));
+    std::vector<std::string> names;
+    Util::ForEachTrait(source, [&](const View::Trait& trait) { names.emplace_back(trait.GetName().GetText()); });
+    const std::size_t firstDeep = std::ranges::find(names, name) - names.begin();
+
+    const Construction::UnitPtr target = CopyTarget().Copy();
+    RunOnThread(Stack,
+                [&] { EXPECT_EQ(CodeRaisedBy([&] { Util::CopyTraits(source, *target, Factory()); }), 0xFA0001U); });
+    EXPECT_EQ(AddedBefore(AddedOneByOne(CopyTarget(), source), Stored(*target)), firstDeep + 1);
+  }
 }
 
 TEST(TraitUtils, CopyingTraitsOntoTheirOwnUnitChangesNothing) {
