@@ -321,7 +321,7 @@ void TraitPlacer::Commit() noexcept {
   }
   waiting_.clear();
   sortBuffer_.clear();
-  plainByName_.clear();
+  ForgetNames();
   tree_.reset();
   addedDirectly_ = 0;
 }
@@ -372,7 +372,12 @@ void TraitPlacer::StartReplaying() {
   }
   waiting_.resize(kept);
   sortBuffer_ = std::vector<Construction::TraitPtr>();
+  ForgetNames();
+}
+
+void TraitPlacer::ForgetNames() noexcept {
   plainByName_.clear();
+  namesMemory_.release();
 }
 
 bool TraitPlacer::PlaceInTree(const View::Trait& trait) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,7 @@ class TraitPlacer {
   bool MayWait(const View::Trait& trait);
   void StartReplaying();
   bool PlaceInTree(const View::Trait& trait);
+  void ForgetNames() noexcept;
 
   TraitsHolder& holder_;
   std::size_t addedDirectly_ = 0;
@@ -80,7 +82,8 @@ class TraitPlacer {
   // For the sort: its buffer, and for every name that the holder or a waiting trait has, whether all its traits are
   // plain: of a kind up to strings, without NaN and without traits of their own.
   std::vector<Construction::TraitPtr> sortBuffer_;
-  std::map<const Title*, bool, ByName> plainByName_;
+  std::pmr::monotonic_buffer_resource namesMemory_;  // Entries are only ever dropped all at once.
+  std::pmr::map<const Title*, bool, ByName> plainByName_{&namesMemory_};
 
   std::unique_ptr<Tree> tree_;
 };
