@@ -256,9 +256,14 @@ TEST(DeepTrees, TwoDeepTraitsFailALoadBeforeALaterFault) {
   }
   RunOnThread(256 * KiB, [&] {
     for (const std::string& before : {std::string(), numbers, composites}) {
+      std::string stream = "UC" + before;
+      stream += deep;
+      const std::string one = stream + '\xFF';
+      stream += deep;
+      stream += '\xFF';
       Handle tree;
-      EXPECT_EQ(Deserialize(tree, "UC" + before + deep + deep + "\xFF"), DATA_ERROR_GENERAL) << before.size();
-      EXPECT_EQ(Deserialize(tree, "UC" + before + deep + "\xFF"), DATA_ERROR_CORRUPTED_STREAM) << before.size();
+      EXPECT_EQ(Deserialize(tree, stream), DATA_ERROR_GENERAL) << before.size();
+      EXPECT_EQ(Deserialize(tree, one), DATA_ERROR_CORRUPTED_STREAM) << before.size();
     }
   });
 }
