@@ -366,9 +366,9 @@ void TraitPlacer::StartReplaying() {
   tree_ = std::move(tree);
 
   std::size_t kept = 0;
-  for (Construction::TraitPtr& trait : waiting_) {
-    if (PlaceInTree(*trait))
-      waiting_[kept++] = std::move(trait);
+  for (std::size_t index = 0; index < waiting_.size(); ++index) {
+    if (PlaceInTree(*waiting_[index]))
+      std::swap(waiting_[kept++], waiting_[index]);
   }
   waiting_.resize(kept);
   sortBuffer_ = std::vector<Construction::TraitPtr>();

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +37,16 @@ Bytes Stored(const View::Unit& unit) {
   return bytes;
 }
 
+// Composites whose order has a cycle.
+std::vector<Tree> Cycle() {
+  return {Composite({{"a", 0}, {"b", 0}}), Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}),
+          Composite({{"b", 0}, {"z", 0}})};
+}
+
 // More traits than go straight into a list, under names that repeat among units that are not plain: composites whose
 // order has a cycle, numbers beside a NaN, and units with traits of their own, whose comparison takes memory.
 Tree ManyTraits() {
-  const Tree cycle[] = {Composite({{"a", 0}, {"b", 0}}), Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}),
-                        Composite({{"b", 0}, {"z", 0}})};
+  const std::vector<Tree> cycle = Cycle();
   const Tree numbers[] = {0, 5, 2, 7, std::nan(""), 1, 1.5, 3};
   Tree tree = Composite({{"p", 1}});
   for (int i = 0; i < 8; ++i) {
@@ -243,6 +250,62 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
   Util::AddNilTrait(*target, Title("v"), Factory());
   Util::CopyTraits(Array().With("t", 1).With("t", Tree(2).With("own")), *target, Factory());
   EXPECT_EQ(Tree(*target), Tree(1).With("t", 1).With("t", Tree(2).With("own")).With("u").With("v"));
+}
+
+// An adder comes to the list that `Add` gives for one trait after the other, whatever the traits and their order: plain
+// ones, then a NaN among numbers too, then composites whose order has a cycle and units with traits; under few names,
+// and under many.
+TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
+  // The plain ones first, then a NaN, then the cycle and the others.
+  std::vector<Tree> values = {1, 2, 1.5, "a", "b", std::nan(""), Tree(1).With("own"), Array(1, 2)};
+  for (const Tree& composite : Cycle())
+    values.push_back(composite);
+  const std::size_t plain = 5;
+  std::mt19937 random(7);
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    const std::size_t kinds = std::array{plain, plain + 1, values.size()}[round % 3];
+    const unsigned names = round % 2 == 0 ? 3 : 40;
+    const auto next = [&] {
+      return std::pair(Title("n" + std::to_string(random() % names)), values[random() % kinds]);
+    };
+    const Construction::UnitPtr oneByOne = Nil().Copy();
+    const Construction::UnitPtr added = Nil().Copy();
+    for (std::size_t present = random() % 20; present > 0; --present) {
+      const auto [name, value] = next();
+      Util::AddTraitCopy(*oneByOne, name, value, Factory());
+      Util::AddTraitCopy(*added, name, value, Factory());
+    }
+    Util::TraitAdder adder(*added, Factory());
+    for (std::size_t count = random() % 60; count > 0; --count) {
+      const auto [name, value] = next();
+      Util::AddTraitCopy(*oneByOne, name, value, Factory());
+      adder.Add(name, value.Copy());
+    }
+    adder.Finish();
+    EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << "round " << round;
+  }
+}
+
+// A trait that comes after many others, the only one of its name among them, still meets the unit's own traits of
+// that name by the search of `Add`, which may miss an equal one where their order has a cycle.
+TEST(TraitUtils, AnAdderSearchesTheUnitsOwnTraitsOfTheName) {
+  for (const char* others : {"a", "u"}) {
+    const Construction::UnitPtr oneByOne = Nil().Copy();
+    const Construction::UnitPtr added = Nil().Copy();
+    for (Construction::Unit* unit : {oneByOne.get(), added.get()})
+      for (const Tree& composite : Cycle())
+        Util::AddTraitCopy(*unit, T, composite, Factory());
+    Util::TraitAdder adder(*added, Factory());
+    for (int i = 0; i < 17; ++i) {
+      Util::AddTraitCopy(*oneByOne, Title(others), Tree(i), Factory());
+      adder.Add(Title(others), Tree(i).Copy());
+    }
+    Util::AddTraitCopy(*oneByOne, T, Cycle()[0], Factory());
+    adder.Add(T, Cycle()[0].Copy());
+    adder.Finish();
+    EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << others;
+    EXPECT_EQ(Util::RemoveTrait(*oneByOne, T), 5U) << others;
+  }
 }
 
 // Whichever allocation fails, the target keeps the traits that were added before, and no more. As more allocations
