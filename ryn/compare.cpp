@@ -32,8 +32,9 @@ class Comparison {
   int Composites(const View::CompositeValue& left, const View::CompositeValue& right);
   int OwnArrays(ArrayValueHolder::Items left, ArrayValueHolder::Items right);
   int OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
+  enum class Pairs { Skip, CompareUntilOneDiffers };
   bool AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
-                      bool comparePairs);
+                      Pairs pairs);
 
   // For the units of two traits of one owner.
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
@@ -321,16 +322,16 @@ int Comparison::OwnArrays(ArrayValueHolder::Items left, ArrayValueHolder::Items 
   return place < items.size() && items[place]->GetName() == name;
 }
 
-// Tells whether `names` has a name that `items` lacks at or after `from`. With `comparePairs`, the units of the pairs
-// before it are compared too, until two differ, as the walk of pairs compares them: the names decide the order now,
-// but a unit of another implementation among them sees the calls that it always saw.
+// Tells whether `names` has a name that `items` lacks at or after `from`. With `Pairs::CompareUntilOneDiffers`, the
+// units of the pairs before that name are compared too, until two differ, as the walk of pairs compares them: the names
+// decide the order by then, but a unit of another implementation among them sees the calls that it always saw.
 bool Comparison::AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
-                                bool comparePairs) {
+                                Pairs pairs) {
   for (const Construction::Property* property : names) {
     if (!Seek(items, from, property->GetName()))
       return true;
-    if (comparePairs)
-      comparePairs = Units(property->GetValue(), items[from]->GetValue()) == 0;
+    if (pairs == Pairs::CompareUntilOneDiffers && Units(property->GetValue(), items[from]->GetValue()) != 0)
+      pairs = Pairs::Skip;
     ++from;
   }
   return false;
@@ -346,10 +347,14 @@ int Comparison::OwnComposites(CompositeValueHolder::Items left, CompositeValueHo
   int byPairs = 0;
   for (std::size_t place = 0; place < common; ++place) {
     const std::strong_ordering byName = left[place]->GetName() <=> right[place]->GetName();
+    // The walk of pairs compares pairs in the left's order until two differ or a name of the left's alone comes. The
+    // lesser name here is one that its side has alone: on the left, the walk compares no more pairs.
     if (std::is_lt(byName))
-      return AnyNameMissing(right.subspan(place), left, place + 1, false) ? -1 : 1;
-    if (std::is_gt(byName))
-      return AnyNameMissing(left.subspan(place), right, place + 1, byPairs == 0) ? 1 : -1;
+      return AnyNameMissing(right.subspan(place), left, place + 1, Pairs::Skip) ? -1 : 1;
+    if (std::is_gt(byName)) {
+      const Pairs pairs = byPairs == 0 ? Pairs::CompareUntilOneDiffers : Pairs::Skip;
+      return AnyNameMissing(left.subspan(place), right, place + 1, pairs) ? 1 : -1;
+    }
     if (byPairs == 0)
       byPairs = Units(left[place]->GetValue(), right[place]->GetValue());
   }

@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ryn/construction/unit_factory.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/pair_walkers.h"
 #include "ryn/util/path_utils.h"
+#include "ryn/util/property_utils.h"
+#include "tests/ryn/foreign_unit.h"
+#include "tests/support/trees.h"
 
 namespace Ryn::Testing {
 namespace {
@@ -147,6 +153,87 @@ TEST(InterfaceOrder, Walkers) {
   ExpectOrder<Properties>({Slot(&Properties::OnPair), Slot(&Properties::OnLeftOnly), Slot(&Properties::OnRightOnly)});
   ExpectOrder<Elements>({Slot(&Elements::OnPair), Slot(&Elements::OnLeftOverflow), Slot(&Elements::OnRightOverflow)});
   ExpectOrder<Path>({Slot(&Path::OnProperty), Slot(&Path::OnReserved), Slot(&Path::OnEmptyPath)});
+}
+
+// A unit of another implementation: it shows the unit that it wraps, and notes each call that it gets.
+class RecordingUnit final : public C::Unit {
+ public:
+  RecordingUnit(C::UnitPtr inner, std::string& calls) : inner_(std::move(inner)), calls_(calls) {}
+
+  void Accept(V::UnitReader& reader) const override {
+    Note("Accept");
+    std::as_const(*inner_).Accept(reader);
+  }
+  const V::Traits& GetTraits() const override {
+    Note("GetTraits");
+    return std::as_const(*inner_).GetTraits();
+  }
+  void Accept(M::UnitWriter& writer) override {
+    Note("Accept to write");
+    inner_->Accept(writer);
+  }
+  void Accept(C::UnitBuilder& builder) override {
+    Note("Accept to build");
+    inner_->Accept(builder);
+  }
+  C::Traits& GetTraits() override {
+    Note("GetTraits to change");
+    return inner_->GetTraits();
+  }
+
+ private:
+  void Note(const char* call) const { calls_ += calls_.empty() ? call : std::string(" ") + call; }
+
+  C::UnitPtr inner_;
+  std::string& calls_;
+};
+
+// A composite of dwords of ours, but where the value is `Recorded`, a recording dword 1.
+constexpr int Recorded = -1;
+C::UnitPtr CompositeWith(const std::vector<std::pair<const char*, int>>& members, std::string& calls) {
+  C::UnitPtr composite = Factory().CreateComposite();
+  for (const auto& [name, value] : members) {
+    C::UnitPtr unit = Factory().CreateDWord(value == Recorded ? 1 : value);
+    if (value == Recorded)
+      unit = std::make_unique<RecordingUnit>(std::move(unit), calls);
+    Util::AddProperty(*composite, Title(name), std::move(unit), Factory());
+  }
+  return composite;
+}
+
+// Two composites of ours are compared in step, and once their names have decided, the rest is skipped where it can be.
+// A unit of another implementation inside them still sees the calls that the walk of pairs through the interfaces
+// makes: the pairs in the left's order, until two differ or a name that only the left has comes.
+TEST(CallOrder, CompareCallsAUnitInsideOurCompositesAsThePlainWalk) {
+  using Members = std::vector<std::pair<const char*, int>>;
+  const struct {
+    const char* what;
+    Members left, right;
+    int order;
+    const char* calls;
+  } cases[] = {
+      {"a name of the right's alone decides, after an equal pair", {{"b", Recorded}, {"c", 1}},
+       {{"a", 0}, {"b", 1}, {"c", 1}}, -1, "Accept Accept GetTraits"},
+      {"a name of the left's alone decides, after an equal pair", {{"b", Recorded}, {"d", 1}},
+       {{"a", 0}, {"b", 1}, {"c", 1}}, 1, "Accept Accept GetTraits"},
+      {"a pair that differs asks for no traits", {{"b", Recorded}, {"c", 1}}, {{"a", 0}, {"b", 2}, {"c", 1}}, -1,
+       "Accept Accept"},
+      {"an earlier pair differs", {{"a", 0}, {"c", Recorded}}, {{"a", 1}, {"b", 0}, {"c", 1}}, -1, ""},
+      {"a name of the left's alone comes first", {{"a", 0}, {"b", Recorded}}, {{"b", 1}}, 1, ""},
+      {"names in step", {{"a", 0}, {"b", Recorded}}, {{"a", 0}, {"b", 1}}, 0, "Accept Accept GetTraits"},
+  };
+  for (const auto& c : cases) {
+    std::string calls;
+    const C::UnitPtr left = CompositeWith(c.left, calls);
+    const C::UnitPtr right = CompositeWith(c.right, calls);
+    EXPECT_EQ(Util::CompareUnits(*left, *right), c.order) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what;
+
+    // The right shown through a decorator takes the walk of pairs.
+    calls.clear();
+    EXPECT_EQ(Util::CompareUnits(*left, ForeignUnit(*right)), c.order) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what << ", through the walk of pairs";
+  }
 }
 
 }  // namespace
