@@ -86,10 +86,12 @@ bool NameComesBefore(const char* list, std::size_t place, std::string_view name)
   return false;
 }
 
-// The order of two flat records' lists, or nothing where only reading the lists whole can tell. It walks both lists in
-// step and reads each value where it lies, which costs no memory and no sorting. A repeated name answers its first
-// value, not the one that lies at its place; but while the lists agree, that first value was compared already, and
-// was equal on both sides. So values that lie apart decide, unless their name came before.
+// The order of two flat records' lists, or nothing where the lists are better read whole. It walks both lists in step
+// and reads each value where it lies, which costs no memory and no sorting. A repeated name answers its first value,
+// not the one that lies at its place; but while the names agree, that first value was compared already, at the same
+// place on both sides, and was equal. So values that lie apart decide, unless their name came before, and then the
+// order is still to come. The walk could go on from there, but learning whether each later name came before would
+// cost a look back at every place; reading the lists whole gives the same order in n log n steps.
 std::optional<int> CompareFlatParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
   const char* const leftList = leftRecord.ops->GetParameterNames(&leftRecord);
   NameCursor leftNames(leftList);
