@@ -12,11 +12,8 @@ namespace {
 
 std::vector<std::string_view> SplitNames(const char* list) {
   std::vector<std::string_view> names;
-  while (list) {
-    const size_t length = std::strcspn(list, ",");
-    names.emplace_back(list, length);
-    list = list[length] == ',' ? list + length + 1 : nullptr;
-  }
+  for (std::string_view name; TakeParameterName(list, name);)
+    names.push_back(name);
   return names;
 }
 
@@ -27,6 +24,15 @@ ErrorParameter AskRecord(const ErrorPayload& record, const std::string& name) {
 }
 
 }  // namespace
+
+bool TakeParameterName(const char*& rest, std::string_view& name) {
+  if (rest == nullptr)
+    return false;
+  const size_t length = std::strcspn(rest, ",");
+  name = {rest, length};
+  rest = rest[length] == ',' ? rest + length + 1 : nullptr;
+  return true;
+}
 
 std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record) {
   const std::vector<std::string_view> names = SplitNames(record.ops->GetParameterNames(&record));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -16,6 +17,10 @@ struct ErrorParameter {
   const char16_t* wideText = nullptr;
   int64_t integer = 0;
 };
+
+// Takes the next name off a record's name list, which `rest` points into, and returns false past the last one. Names
+// are split at commas: an empty list holds one empty name, and a null list none.
+bool TakeParameterName(const char*& rest, std::string_view& name);
 
 // One entry for each element of the record's name list, in order: an empty list has one empty name, a null list has
 // none, and a repeated name answers its first value each time. For a rebuilt record, which may come with any number

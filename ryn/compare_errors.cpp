@@ -57,29 +57,9 @@ int CompareReadParameterLists(const ErrorPayload& leftRecord, const ErrorPayload
   return Sign(left.size() <=> right.size());
 }
 
-// The names of a list one after the other, split as Common::ReadErrorParameters splits them.
-class NameCursor {
- public:
-  explicit NameCursor(const char* list) : rest_(list) {}
-
-  // False past the last name.
-  bool Next(std::string_view& name) {
-    if (rest_ == nullptr)
-      return false;
-    const std::size_t length = std::strcspn(rest_, ",");
-    name = {rest_, length};
-    rest_ = rest_[length] == ',' ? rest_ + length + 1 : nullptr;
-    return true;
-  }
-
- private:
-  const char* rest_;
-};
-
 bool NameComesBefore(const char* list, std::size_t place, std::string_view name) {
-  NameCursor names(list);
   std::string_view earlier;
-  for (std::size_t index = 0; index < place && names.Next(earlier); ++index) {
+  for (std::size_t index = 0; index < place && Common::TakeParameterName(list, earlier); ++index) {
     if (earlier == name)
       return true;
   }
@@ -94,13 +74,13 @@ bool NameComesBefore(const char* list, std::size_t place, std::string_view name)
 // cost a look back at every place; reading the lists whole gives the same order in n log n steps.
 std::optional<int> CompareFlatParameterLists(const ErrorPayload& leftRecord, const ErrorPayload& rightRecord) {
   const char* const leftList = leftRecord.ops->GetParameterNames(&leftRecord);
-  NameCursor leftNames(leftList);
-  NameCursor rightNames(rightRecord.ops->GetParameterNames(&rightRecord));
+  const char* leftNames = leftList;
+  const char* rightNames = rightRecord.ops->GetParameterNames(&rightRecord);
   std::string_view leftName;
   std::string_view rightName;
   for (std::size_t place = 0;; ++place) {
-    const bool leftHasMore = leftNames.Next(leftName);
-    const bool rightHasMore = rightNames.Next(rightName);
+    const bool leftHasMore = Common::TakeParameterName(leftNames, leftName);
+    const bool rightHasMore = Common::TakeParameterName(rightNames, rightName);
     if (!leftHasMore || !rightHasMore)
       return Sign(leftHasMore <=> rightHasMore);
     if (const int byName = Sign(leftName <=> rightName); byName != 0)
