@@ -19,6 +19,15 @@
 namespace Ryn {
 
 // A mutator that throws leaves the list as it was. Indexes are the caller's to check.
+// The capacity for `fixed` items and `growing` ones, from the present one. The part that grows doubles, so that growing
+// it item by item costs linear time, while a long fixed part costs no more than itself.
+inline std::size_t GrownCapacity(std::size_t capacity, std::size_t fixed, std::size_t growing) {
+  if (fixed + growing <= capacity)
+    return capacity;
+  const std::size_t grownBefore = capacity > fixed ? capacity - fixed : 0;
+  return fixed + std::max(growing, 2 * grownBefore);
+}
+
 template <class T>
 class OwnedList {
  public:
@@ -188,11 +197,11 @@ class OwnedList<T>::Room {
   Room& operator=(const Room&) = delete;
   ~Room() { Heap::Release(block_); }
 
-  // For at least `size` items. The room doubles, so that growing it item by item costs linear time.
-  void Reserve(std::size_t size) {
+  // For at least `fixed + growing` items, of which only the second part grows item by item.
+  void Reserve(std::size_t fixed, std::size_t growing) {
     const std::size_t capacity = block_ != nullptr ? block_->capacity : 0;
-    if (size > capacity)
-      Heap::Release(std::exchange(block_, NewBlock(0, 0, std::max(size, 2 * capacity))));
+    if (const std::size_t grown = GrownCapacity(capacity, fixed, growing); grown != capacity)
+      Heap::Release(std::exchange(block_, NewBlock(0, 0, grown)));
   }
 
  private:

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "ryn/null_unit.h"
+#include "ryn/own_holders.h"
+#include "ryn/trait_holder.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
 
@@ -26,7 +28,8 @@ namespace {
 
 constexpr Common::SourceFile ThisFile{"ryn/traits_holder.cpp", 0x5CD0989439B91BD0};
 
-// The first so many go straight into the list, which costs little to shift while it is short.
+// The first so many that a placer is given go straight in by `Add`. Few traits cost a few shifts of the list at most,
+// which is linear in its length, and less than a sort or a tree would for them.
 constexpr std::size_t FewTraits = 16;
 
 // Equivalent means that neither is less. Asking in one direction doesn't settle that, as a NaN is greater in both.
@@ -63,26 +66,44 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
   return first;
 }
 
-// Among units of the kinds up to strings, with no traits of their own and no NaN, the order has no cycles, and no
-// comparison raises.
-bool IsPlain(const View::Trait& trait) {
-  const View::Unit& unit = trait.GetValue();
-  bool plain = false;
-  View::VisitValue(unit, [&]<class Value>(const Value& value) {
-    using K = KindOf<Value>;
-    if constexpr (std::is_same_v<K, Kind::Double>)
-      plain = !std::isnan(value.GetValue());
-    else
-      plain = IndexOfKind<K> <= ValueTypeIndex::String;
-  });
-  return plain && !Util::HasAnyTrait(unit);
+// Whether the unit is one of ours that holds a K, and if so whether it is plain: without traits and not a NaN. Only its
+// class is looked at to tell, so a unit of another implementation sees no call.
+template <class K>
+bool IsPlainOfKind(const View::Unit& unit, bool& plain) {
+  const auto* own = AsOwn<Object<typename HolderOf<K>::Type>>(unit);
+  if (own == nullptr)
+    return false;
+  if constexpr (std::is_same_v<K, Kind::Double>)
+    plain = own->IsBare() && !std::isnan(own->GetHolder().GetValue());
+  else
+    plain = own->IsBare();
+  return true;
 }
 
-// Room for `size` items. The capacity doubles, so that growing item by item costs linear time.
+// A trait of ours whose unit is one of ours, of a kind up to strings, without traits of its own and not a NaN. Among
+// such units the order has no cycles, and no comparison raises or calls anyone else's code. Anything else, a trait or
+// unit of another implementation included, is not plain, and so takes the search of `Add` with exactly its calls.
+bool IsPlain(const View::Trait& trait) {
+  const auto* own = AsOwn<TraitHolder>(trait);
+  if (own == nullptr)
+    return false;
+  const View::Unit& unit = own->GetValue();
+  bool plain = false;
+  static_cast<void>(IsPlainOfKind<Kind::Nil>(unit, plain) || IsPlainOfKind<Kind::Bool>(unit, plain) ||
+                    IsPlainOfKind<Kind::Byte>(unit, plain) || IsPlainOfKind<Kind::SByte>(unit, plain) ||
+                    IsPlainOfKind<Kind::Word>(unit, plain) || IsPlainOfKind<Kind::SWord>(unit, plain) ||
+                    IsPlainOfKind<Kind::DWord>(unit, plain) || IsPlainOfKind<Kind::SDWord>(unit, plain) ||
+                    IsPlainOfKind<Kind::QWord>(unit, plain) || IsPlainOfKind<Kind::SQWord>(unit, plain) ||
+                    IsPlainOfKind<Kind::Double>(unit, plain) || IsPlainOfKind<Kind::Blob>(unit, plain) ||
+                    IsPlainOfKind<Kind::Guid>(unit, plain) || IsPlainOfKind<Kind::String>(unit, plain));
+  return plain;
+}
+
+// Room for `growing` items beyond `fixed` ones, growing by doubling what grows.
 template <class Item>
-void GrowTo(std::vector<Item>& items, std::size_t size) {
-  if (size > items.capacity())
-    items.reserve(std::max(size, 2 * items.capacity()));
+void GrowTo(std::vector<Item>& items, std::size_t fixed, std::size_t growing) {
+  if (const std::size_t grown = GrownCapacity(items.capacity(), fixed, growing); grown != items.capacity())
+    items.reserve(grown);
 }
 
 bool TraitLess(const Construction::TraitPtr& left, const Construction::TraitPtr& right) {
@@ -145,8 +166,8 @@ std::uint32_t PrioritySeed() {
 // in which a node's place is its position: the nodes to its left come before it.
 class TraitPlacer::Tree {
  public:
-  // Room for so many traits in all, so that inserting them needs no memory.
-  void Reserve(std::size_t capacity) { GrowTo(nodes_, capacity); }
+  // Room for `present` traits and `added` ones, so that inserting them needs no memory.
+  void Reserve(std::size_t present, std::size_t added) { GrowTo(nodes_, present, added); }
 
   std::size_t GetSize() const { return SizeOf(root_); }
 
@@ -323,44 +344,60 @@ void TraitPlacer::Commit() noexcept {
   sortBuffer_.clear();
   ForgetNames();
   tree_.reset();
+  holdsOnlyOwn_.reset();
   addedDirectly_ = 0;
 }
 
-// Whatever the commit needs is taken before the trait is, so that the commit needs nothing.
+// Whatever the commit needs is taken before the trait is, so that the commit needs nothing. The holder's list stays as
+// it is while traits wait, so only their part of the room grows.
 void TraitPlacer::MakeRoomForOneMore() {
+  const std::size_t present = holder_.GetItems().size();
   const std::size_t waiting = waiting_.size() + 1;
-  GrowTo(waiting_, waiting);
-  room_.Reserve(holder_.GetItems().size() + waiting);
+  GrowTo(waiting_, 0, waiting);
+  room_.Reserve(present, waiting);
   if (tree_)
-    tree_->Reserve(holder_.GetItems().size() + waiting);
+    tree_->Reserve(present, waiting);
   else
-    GrowTo(sortBuffer_, waiting);
+    GrowTo(sortBuffer_, 0, waiting);
 }
 
 // Whether the sort comes to the place that the search of `Add` would find for the trait, with no comparison that can
 // raise: where the search would compare its unit with no other, or it and all others of its name are plain. Notes the
-// name of a trait that may wait, for those that follow.
+// name of a trait that may wait, and whether its traits are all plain, for those that follow.
 //
 // Units are only ever compared with those of traits of the same name. A plain one meets plain ones in a total order,
-// and a unit that meets none is placed by its name alone.
+// and a unit that meets none is placed by its name alone. Waiting reads names and units that `Add` might not, so only
+// traits of ours wait, and only in a holder that has none but ours.
 bool TraitPlacer::MayWait(const View::Trait& trait) {
+  if (AsOwn<TraitHolder>(trait) == nullptr || !HoldsOnlyOwnTraits())
+    return false;
   const bool plain = IsPlain(trait);
-  const auto next = plainByName_.lower_bound(&trait.GetName());
-  if (next != plainByName_.end() && *next->first == trait.GetName())
-    return next->second && plain;
+  const auto known = plainByName_.lower_bound(&trait.GetName());
+  if (known != plainByName_.end() && *known->first == trait.GetName())
+    return known->second && plain;
+
   const TraitSpan named = holder_.FindNamed(trait.GetName());
   const bool allPlain = plain && std::ranges::all_of(named, [](const View::Trait* other) { return IsPlain(*other); });
   if (!named.empty() && !allPlain)
     return false;
-  plainByName_.emplace_hint(next, &trait.GetName(), allPlain);
+  plainByName_.emplace_hint(known, &trait.GetName(), allPlain);
   return true;
+}
+
+bool TraitPlacer::HoldsOnlyOwnTraits() {
+  if (!holdsOnlyOwn_) {
+    holdsOnlyOwn_ = std::ranges::all_of(holder_.GetItems(),
+                                        [](const View::Trait* trait) { return AsOwn<TraitHolder>(*trait) != nullptr; });
+  }
+  return *holdsOnlyOwn_;
 }
 
 // Replaying the traits that waited compares each with plain ones of its name, or with none, so it can't raise.
 void TraitPlacer::StartReplaying() {
+  ForgetNames();  // Its keys lie in waiting traits, which the replay may drop.
   const TraitSpan present = holder_.GetItems();
   auto tree = std::make_unique<Tree>();
-  tree->Reserve(present.size() + waiting_.size() + 1);
+  tree->Reserve(present.size(), waiting_.size() + 1);
   for (const View::Trait* trait : present)
     tree->Insert(tree->GetSize(), *trait);
   tree_ = std::move(tree);
@@ -372,7 +409,6 @@ void TraitPlacer::StartReplaying() {
   }
   waiting_.resize(kept);
   sortBuffer_ = std::vector<Construction::TraitPtr>();
-  ForgetNames();
 }
 
 void TraitPlacer::ForgetNames() noexcept {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,6 +68,7 @@ class TraitPlacer {
 
   void MakeRoomForOneMore();
   bool MayWait(const View::Trait& trait);
+  bool HoldsOnlyOwnTraits();
   void StartReplaying();
   bool PlaceInTree(const View::Trait& trait);
   void ForgetNames() noexcept;
@@ -82,9 +84,11 @@ class TraitPlacer {
   // For the sort: its buffer, and for every name that the holder or a waiting trait has, whether all its traits are
   // plain: of a kind up to strings, without NaN and without traits of their own.
   std::vector<Construction::TraitPtr> sortBuffer_;
-  std::pmr::monotonic_buffer_resource namesMemory_;  // Entries are only ever dropped all at once.
+  // Entries are only ever dropped all at once. Named, as the process's default resource is the host's to set.
+  std::pmr::monotonic_buffer_resource namesMemory_{std::pmr::new_delete_resource()};
   std::pmr::map<const Title*, bool, ByName> plainByName_{&namesMemory_};
 
+  std::optional<bool> holdsOnlyOwn_;  // Found out once the holder's list stands still.
   std::unique_ptr<Tree> tree_;
 };
 

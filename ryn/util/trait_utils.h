@@ -49,6 +49,9 @@ void AddNilTrait(Construction::Unit& unit, const Title& name, Construction::Unit
 // collection of our own takes them through a `TraitPlacer`, so that many of them don't cost a shift of the list each,
 // and is given them at `Finish`, or when the adder goes on an error, so that what was added before the error stays.
 // Any other collection is given each one as it comes.
+//
+// Until then nothing else may change the unit's traits, nor walk them: the first few go into the list at once, and the
+// placer counts on the list that it found.
 class TraitAdder {
  public:
   TraitAdder(Construction::Unit& unit, Construction::UnitFactory& factory);

@@ -12,9 +12,11 @@
 
 #include "ryn/construction/unit_factory.h"
 #include "ryn/util/compare.h"
+#include "ryn/util/equality.h"
 #include "ryn/util/pair_walkers.h"
 #include "ryn/util/path_utils.h"
 #include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
 #include "tests/ryn/foreign_unit.h"
 #include "tests/support/trees.h"
 
@@ -212,11 +214,20 @@ TEST(CallOrder, CompareCallsAUnitInsideOurCompositesAsThePlainWalk) {
     int order;
     const char* calls;
   } cases[] = {
-      {"a name of the right's alone decides, after an equal pair", {{"b", Recorded}, {"c", 1}},
-       {{"a", 0}, {"b", 1}, {"c", 1}}, -1, "Accept Accept GetTraits"},
-      {"a name of the left's alone decides, after an equal pair", {{"b", Recorded}, {"d", 1}},
-       {{"a", 0}, {"b", 1}, {"c", 1}}, 1, "Accept Accept GetTraits"},
-      {"a pair that differs asks for no traits", {{"b", Recorded}, {"c", 1}}, {{"a", 0}, {"b", 2}, {"c", 1}}, -1,
+      {"a name of the right's alone decides, after an equal pair",
+       {{"b", Recorded}, {"c", 1}},
+       {{"a", 0}, {"b", 1}, {"c", 1}},
+       -1,
+       "Accept Accept GetTraits"},
+      {"a name of the left's alone decides, after an equal pair",
+       {{"b", Recorded}, {"d", 1}},
+       {{"a", 0}, {"b", 1}, {"c", 1}},
+       1,
+       "Accept Accept GetTraits"},
+      {"a pair that differs asks for no traits",
+       {{"b", Recorded}, {"c", 1}},
+       {{"a", 0}, {"b", 2}, {"c", 1}},
+       -1,
        "Accept Accept"},
       {"an earlier pair differs", {{"a", 0}, {"c", Recorded}}, {{"a", 1}, {"b", 0}, {"c", 1}}, -1, ""},
       {"a name of the left's alone comes first", {{"a", 0}, {"b", Recorded}}, {{"b", 1}}, 1, ""},
@@ -234,6 +245,41 @@ TEST(CallOrder, CompareCallsAUnitInsideOurCompositesAsThePlainWalk) {
     EXPECT_EQ(Util::CompareUnits(*left, ForeignUnit(*right)), c.order) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what << ", through the walk of pairs";
   }
+}
+
+// Adding many traits at once reads our own units as it likes, but a unit of another implementation in a trait sees the
+// calls of one `Add` after the other, in their order, and the traits end up the same.
+TEST(CallOrder, AddingManyTraitsCallsUnitsOfOthersAsAddOneByOne) {
+  const auto addAll = [](C::Unit& unit, std::string& calls, bool atOnce) {
+    std::vector<C::TraitPtr> traits;
+    for (int i = 0; i < 20; ++i)
+      traits.push_back(Factory().CreateTrait(Title("a"), Factory().CreateDWord(static_cast<std::uint32_t>(i))));
+    for (const std::uint32_t value : {5U, 3U, 5U, 9U})
+      traits.push_back(
+          Factory().CreateTrait(Title("t"), std::make_unique<RecordingUnit>(Factory().CreateDWord(value), calls)));
+    traits.push_back(
+        Factory().CreateTrait(Title("u"), std::make_unique<RecordingUnit>(Factory().CreateDWord(1), calls)));
+    if (!atOnce) {
+      for (C::TraitPtr& trait : traits)
+        unit.GetTraits().Add(std::move(trait));
+      return;
+    }
+    Util::TraitAdder adder(unit, Factory());
+    for (C::TraitPtr& trait : traits)
+      adder.Add(std::move(trait));
+    adder.Finish();
+  };
+
+  std::string oneByOne;
+  const C::UnitPtr plain = Factory().CreateNil();
+  addAll(*plain, oneByOne, false);
+  std::string atOnce;
+  const C::UnitPtr batched = Factory().CreateNil();
+  addAll(*batched, atOnce, true);
+
+  EXPECT_NE(oneByOne, "");
+  EXPECT_EQ(atOnce, oneByOne);
+  EXPECT_TRUE(Util::UnitsEqual(*batched, *plain));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory_resource>
 #include <random>
 #include <string>
 #include <utility>
@@ -306,6 +307,25 @@ TEST(TraitUtils, AnAdderSearchesTheUnitsOwnTraitsOfTheName) {
     EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << others;
     EXPECT_EQ(Util::RemoveTrait(*oneByOne, T), 5U) << others;
   }
+}
+
+// The host may make its default memory resource refuse everything; an adder doesn't depend on it.
+TEST(TraitUtils, AnAdderTakesNoMemoryFromTheHostsDefaultResource) {
+  const Construction::UnitPtr unit = Nil().Copy();
+  std::pmr::memory_resource* const hosts = std::pmr::set_default_resource(std::pmr::null_memory_resource());
+  {
+    Util::TraitAdder adder(*unit, Factory());
+    for (int i = 0; i < 40; ++i)
+      EXPECT_NO_THROW(adder.Add(Title("n" + std::to_string(i)), Tree(i).Copy())) << i;
+    adder.Finish();
+  }
+  std::pmr::set_default_resource(hosts);
+  std::size_t count = 0;
+  Util::ForEachTrait(*unit, [&](const View::Trait& /*trait*/) {
+    ++count;
+    return false;
+  });
+  EXPECT_EQ(count, 40U);
 }
 
 // Whichever allocation fails, the target keeps the traits that were added before, and no more. As more allocations
