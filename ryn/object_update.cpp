@@ -91,42 +91,21 @@ Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
 }
 
 // The elements that an update removes, each a copy of the diff's element without its traits. An element of the object
-// goes if its value equals that of any of them. That takes one test per removal when they are few, and otherwise only
-// the tests against those whose hash it shares.
+// goes if its value equals that of any of them, which it is tested against in their order in the diff: each of them,
+// or only those that share its hash.
 class Removals {
  public:
   void Add(UnitPtr removal) { units_.push_back(std::move(removal)); }
 
-  // Tests the element against the removals in their order in the diff, passing over those of another hash.
   bool Remove(const View::Unit& element) {
-    const auto removes = [&](std::size_t i) { return UnitValuesEqual(element, *units_[i]); };
-    if (units_.size() <= FewRemovals) {
-      for (std::size_t i = 0; i < units_.size(); ++i)
-        if (removes(i))
-          return true;
-      return false;
-    }
     if (!index_)
-      Index();
-    return std::ranges::any_of(index_->Bucket(HashUnitValue(element)),
-                               [&](const HashIndex::Entry& entry) { return removes(entry.second); });
+      index_.emplace(units_.size(), Hashing::ValuesAlone, [&](std::size_t i) { return units_[i].get(); });
+    return index_->Find(element, [&](std::size_t i) { return UnitValuesEqual(element, *units_[i]); });
   }
 
  private:
-  static constexpr std::size_t FewRemovals = 8;
-
-  // Nothing is kept of an attempt that fails.
-  void Index() {
-    HashIndex index;
-    index.Reserve(units_.size());
-    for (std::size_t i = 0; i < units_.size(); ++i)
-      index.Add(HashUnitValue(*units_[i]), i);
-    index.Sort();
-    index_ = std::move(index);
-  }
-
   std::vector<UnitPtr> units_;
-  std::optional<HashIndex> index_;
+  std::optional<UnitIndex> index_;  // Made when the first element is tested, once all have been added.
 };
 
 // The elements that an array update adds to nothing. The empty array comes from the factory, like every other unit.

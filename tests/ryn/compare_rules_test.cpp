@@ -168,16 +168,17 @@ Rules::Events WalkTraits(const View::Unit& left, const View::Unit& right) {
   return recorder.events;
 }
 
-// Hashes that stop at any depth, as well as those that go all the way down.
+// Equal units hash alike. A unit that is not ours throughout has no hash, as reading it for one would show.
 void ExpectEqualOnesToHashAlike(const View::Unit& left, const View::Unit& right, bool equal) {
-  for (const unsigned levels : {0U, 1U, 2U, Util::AllLevels}) {
-    if (equal) {
-      EXPECT_EQ(Util::HashUnit(left, levels), Util::HashUnit(right, levels)) << levels << " levels";
-    }
-    if (Util::UnitValuesEqual(left, right)) {
-      EXPECT_EQ(Util::HashUnitValue(left, levels), Util::HashUnitValue(right, levels)) << levels << " levels";
-    }
+  ASSERT_TRUE(Util::HashUnit(left) && Util::HashUnit(right) && Util::HashUnitValue(left));
+  if (equal) {
+    EXPECT_EQ(Util::HashUnit(left), Util::HashUnit(right));
   }
+  if (Util::UnitValuesEqual(left, right)) {
+    EXPECT_EQ(Util::HashUnitValue(left), Util::HashUnitValue(right));
+  }
+  EXPECT_EQ(Util::HashUnit(ForeignUnit(left)), std::nullopt);
+  EXPECT_EQ(Util::HashUnitValue(ForeignUnit(right)), std::nullopt);
 }
 
 // A NaN equals no other unit, so units with NaNs in them needn't share a bucket, and an update with many of them
@@ -200,7 +201,6 @@ void ExpectTheRulesHold(const Tree& left, const Tree& right) {
   EXPECT_EQ(answers(left, right), expected) << shown();
   EXPECT_EQ(answers(ForeignUnit(left), ForeignUnit(right)), expected) << shown();
   ExpectEqualOnesToHashAlike(left, right, std::get<1>(expected));
-  ExpectEqualOnesToHashAlike(ForeignUnit(left), ForeignUnit(right), std::get<1>(expected));
 }
 
 TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
