@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/copy.h"
@@ -26,6 +27,10 @@ using Construction::UnitFactory;
 using Construction::UnitPtr;
 
 namespace {
+
+// Our own composite's `Set` refuses a null property with a record from this file, at this line. An update that
+// gathers the properties for our composite refuses one with the very same record, as it did when each went in alone.
+constexpr Common::SourceFile CompositeHolderFile{"ryn/composite_value_holder.cpp", 0xFFB2C315D03A8EE4};
 
 struct StateUpdate {
   const Title* marker;
@@ -189,7 +194,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
     if (unit)
       latecomers.push_back(factory.CreateProperty(change.GetName(), std::move(unit)));
     if (!latecomers.empty() && !latecomers.back())
-      own->Set(nullptr);
+      ThrowNullUnit(CompositeHolderFile.At("Set", 104));
   });
   if (gathers)
     own->SetAll(latecomers);
