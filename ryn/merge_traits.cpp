@@ -217,6 +217,8 @@ TraitSpan Named(TraitSpan traits, const Title& name) {
 
 // The traits of our own collection live as long as it does, so those of one name are indexed once for all the
 // object's traits of that name. Any other collection is asked again for each, as its traits may live only for the call.
+// Either way, each trait of the object is asked for its unit and its name once before it meets the entries, so that
+// an object of another implementation sees the same calls.
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
   TraitAdder adder(result, factory);
   std::optional<TraitList> ownEntries;
@@ -224,13 +226,15 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
     ownEntries.emplace(diff.GetTraits());
   std::optional<EntriesOfName> entries;
   ForEachTrait(object, [&](const View::Trait& trait) {
-    DestinationTraitProcessor processor(trait.GetValue(), factory);
+    const View::Unit& current = trait.GetValue();
+    DestinationTraitProcessor processor(current, factory);
+    const Title& name = trait.GetName();
     if (ownEntries) {
-      if (!entries || entries->GetName() != trait.GetName())
-        entries.emplace(Named(ownEntries->GetItems(), trait.GetName()), trait.GetName());
-      entries->Show(trait.GetValue(), processor);
+      if (!entries || entries->GetName() != name)
+        entries.emplace(Named(ownEntries->GetItems(), name), name);
+      entries->Show(current, processor);
     } else {
-      diff.GetTraits().ForEachNamed(trait.GetName(), processor);
+      diff.GetTraits().ForEachNamed(name, processor);
     }
     if (UnitPtr merged = processor.TakeResult())
       adder.Add(trait.GetName(), std::move(merged));
