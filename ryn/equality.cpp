@@ -13,9 +13,6 @@
 namespace Ryn::Util {
 namespace {
 
-// Together this short, two runs are matched by testing every pair, which is cheaper than hashing their units.
-constexpr std::size_t ShortRuns = 16;
-
 struct ValueComparator {
   template <class Left, class Right>
   void Apply(const Left& /*left*/, const Right& /*right*/) {
@@ -67,19 +64,9 @@ class CompositeEqualityChecker final : public EqualityChecker<CompositePropertyW
   bool OnRightOnly(const View::Property& /*right*/) override { return StopUnless(false); }
 };
 
-// Calls `visit` with the places of a run that may hold a unit of this hash, in their order, until it returns true.
-// Without an index, every place may.
-template <class Visit>
-void ForEachCandidate(const std::optional<RunIndex>& index, std::size_t runSize, std::size_t hash, Visit visit) {
-  if (!index) {
-    for (std::size_t place = 0; place < runSize; ++place)
-      if (visit(place))
-        return;
-    return;
-  }
-  for (const HashIndex::Entry& entry : index->Bucket(hash))
-    if (visit(entry.second))
-      return;
+// For an index of the units of a run's traits.
+auto UnitsOf(TraitSpan run) {
+  return [run](std::size_t place) { return &OwnUnitOf(*run[place]); };
 }
 
 // Whether two runs of traits of one name are equal as sets.
@@ -100,17 +87,13 @@ bool RunsEqual(TraitSpan left, TraitSpan right) {
     return false;
 
   // The same traits can be stored in another order, or one of them twice, when the order of their units has a cycle.
-  // Each left trait is tested against the right ones that may equal it: all of them in short runs, else those of its
-  // bucket. They come in their order either way.
-  std::optional<RunIndex> inRight;
-  if (left.size() + right.size() > ShortRuns)
-    inRight.emplace(right);
-
+  // Each left trait is tested against the right ones that may equal it, in their order: all of them, or those that
+  // share its hash.
+  const UnitIndex inRight(right.size(), Hashing::WholeUnits, UnitsOf(right));
   std::vector<bool> paired(right.size());
   for (std::size_t l = inStep; l < left.size(); ++l) {
     bool found = false;
-    const std::size_t hash = inRight ? RunIndex::HashOf(left[l]->GetValue()) : 0;
-    ForEachCandidate(inRight, right.size(), hash, [&](std::size_t r) {
+    inRight.Find(OwnUnitOf(*left[l]), [&](std::size_t r) {
       const bool endedTheSteps = l == inStep && r == inStep;
       if (!endedTheSteps && equal(l, r))
         found = paired[r] = true;
@@ -120,18 +103,14 @@ bool RunsEqual(TraitSpan left, TraitSpan right) {
       return false;
   }
 
-  std::optional<RunIndex> inLeft;
+  std::optional<UnitIndex> inLeft;
   const TraitSpan steps = left.first(inStep);
   for (std::size_t r = inStep; r < right.size(); ++r) {
     if (paired[r])
       continue;
-    if (inRight && !inLeft)
-      inLeft.emplace(steps);
-    ForEachCandidate(inLeft, steps.size(), inRight ? inRight->HashAt(r) : 0, [&](std::size_t l) -> bool {
-      paired[r] = equal(l, r);
-      return paired[r];
-    });
-    if (!paired[r])
+    if (!inLeft)
+      inLeft.emplace(steps.size(), Hashing::WholeUnits, UnitsOf(steps));
+    if (!inLeft->Find(OwnUnitOf(*right[r]), [&](std::size_t l) { return equal(l, r); }))
       return false;
   }
   return true;

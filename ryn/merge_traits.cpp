@@ -134,73 +134,76 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
 // The processor could meet them all, but most can't touch a given trait: a record whose previous value differs from
 // the trait's unit does nothing, and an added entry does nothing. Only these can: the records whose previous value
 // shares the trait's hash, up to the first entry that acts on every trait (a plain one, or a malformed record, which
-// fails); and after a plain one, the next entry that it forbids, which fails too. Where there are many entries, the
-// processor meets just those, in their order, so that it comes to the same end, or the same error, with fewer tests.
-// The entries must last as long as this.
+// fails); and after a plain one, the next entry that it forbids, which fails too. Where the entries are many, and
+// they and the trait's unit are our own, the processor meets just those, in their order, so that it comes to the
+// same end, or the same error, with fewer tests. The entries must last as long as this.
 class EntriesOfName {
  public:
-  EntriesOfName(TraitSpan entries, const Title& name) : name_(name), entries_(entries) {
-    if (entries_.size() > FewEntries)
-      Index();
-  }
+  EntriesOfName(TraitSpan entries, const Title& name)
+      : name_(name),
+        entries_(entries),
+        records_(entries_.size(), Hashing::WholeUnits, [&](std::size_t place) { return RecordAt(place); }) {}
 
   const Title& GetName() const { return name_; }
 
   // Those that can touch the trait whose unit this is, until the processor is done with it.
   void Show(const View::Unit& current, DestinationTraitProcessor& processor) const {
-    if (entries_.size() <= FewEntries) {
-      for (const View::Trait* entry : entries_)
-        if (processor.Process(*entry))
-          return;
+    const auto process = [&](std::size_t place) { return processor.Process(*entries_[place]); };
+    if (const std::optional<bool> done = records_.FindByHash(current, process)) {
+      if (*done)
+        return;
+      if (forAll_ < entries_.size())
+        processor.Process(*entries_[forAll_]);
+      if (forbidden_ < entries_.size())
+        processor.Process(*entries_[forbidden_]);
       return;
     }
-    for (const HashIndex::Entry& record : records_.Bucket(HashUnit(current, NearLevels)))
-      if (processor.Process(*entries_[record.second]))
+    for (std::size_t place = 0; place < entries_.size(); ++place)
+      if (process(place))
         return;
-    if (forAll_ < entries_.size())
-      processor.Process(*entries_[forAll_]);
-    if (forbidden_ < entries_.size())
-      processor.Process(*entries_[forbidden_]);
   }
 
  private:
-  static constexpr std::size_t FewEntries = 8;
+  // The previous value of the record at this place, if it is one that may touch a trait. Asked for each place in
+  // turn, it also finds the entries for every trait. An entry that is not ours comes back as it is, which tells the
+  // index that it can't be read unseen.
+  const View::Unit* RecordAt(std::size_t place) {
+    if (forbidden_ < place)
+      return nullptr;
+    const View::Unit& entry = OwnUnitOf(*entries_[place]);
+    if (!IsOwnUnit(entry))
+      return &entry;
+    const bool isRecord = HasTrait(entry, Marker::FullDiff);
+    if (!isRecord && HasTrait(entry, Marker::Added))
+      return nullptr;
 
-  void Index() {
-    for (std::size_t place = 0; place < entries_.size(); ++place) {
-      const View::Unit& entry = entries_[place]->GetValue();
-      const bool isRecord = HasTrait(entry, Marker::FullDiff);
-      if (!isRecord && HasTrait(entry, Marker::Added))
-        continue;
-
-      if (forAll_ < place) {
-        forbidden_ = place;
-        break;
-      }
-      std::optional<std::size_t> previous;
-      bool adds = false;
-      if (isRecord) {
-        WithValue<Kind::Composite>(entry, [&](const View::CompositeValue& record) {
-          WithProperty(record, Marker::PreviousValue, [&](const View::Property& property) {
-            previous = HashUnit(property.GetValue(), NearLevels);
-            adds = HasTrait(property.GetValue(), Marker::Added);
-          });
-        });
-      }
-      if (!previous)
-        forAll_ = place;
-      else if (!adds)
-        records_.Add(*previous, place);
+    if (forAll_ < place) {
+      forbidden_ = place;
+      return nullptr;
     }
-    records_.Sort();
+    const View::Unit* previous = nullptr;
+    if (isRecord) {
+      WithValue<Kind::Composite>(entry, [&](const View::CompositeValue& record) {
+        WithProperty(record, Marker::PreviousValue,
+                     [&](const View::Property& property) { previous = &property.GetValue(); });
+      });
+    }
+    if (previous == nullptr)
+      forAll_ = place;
+    else if (IsOwnUnit(*previous) && HasTrait(*previous, Marker::Added))
+      return nullptr;
+    return previous;
   }
 
   Title name_;
   TraitSpan entries_;
-  HashIndex records_;  // By the hash of the previous value: the records before the first entry for all traits.
-  std::size_t forAll_ =
-      SIZE_MAX;  // The first entry for every trait: a plain one that adds nothing, or a malformed record.
-  std::size_t forbidden_ = SIZE_MAX;  // The first record, or plain entry that adds nothing, after that one.
+  // The first entry for every trait: a plain one that adds nothing, or a malformed record.
+  std::size_t forAll_ = SIZE_MAX;
+  // The first record, or plain entry that adds nothing, after that one.
+  std::size_t forbidden_ = SIZE_MAX;
+  // By the hash of the previous value, the records before the first entry for every trait. Last, as making it sets
+  // the two above.
+  UnitIndex records_;
 };
 
 // The traits of this name, which are together, as traits are sorted by name.
@@ -214,6 +217,8 @@ TraitSpan Named(TraitSpan traits, const Title& name) {
 
 // The traits of our own collection live as long as it does, so those of one name are indexed once for all the
 // object's traits of that name. Any other collection is asked again for each, as its traits may live only for the call.
+// Either way, each trait of the object is asked for its unit and its name once before it meets the entries, so that
+// an object of another implementation sees the same calls.
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
   TraitAdder adder(result, factory);
   std::optional<TraitList> ownEntries;
@@ -221,13 +226,15 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
     ownEntries.emplace(diff.GetTraits());
   std::optional<EntriesOfName> entries;
   ForEachTrait(object, [&](const View::Trait& trait) {
-    DestinationTraitProcessor processor(trait.GetValue(), factory);
+    const View::Unit& current = trait.GetValue();
+    DestinationTraitProcessor processor(current, factory);
+    const Title& name = trait.GetName();
     if (ownEntries) {
-      if (!entries || entries->GetName() != trait.GetName())
-        entries.emplace(Named(ownEntries->GetItems(), trait.GetName()), trait.GetName());
-      entries->Show(trait.GetValue(), processor);
+      if (!entries || entries->GetName() != name)
+        entries.emplace(Named(ownEntries->GetItems(), name), name);
+      entries->Show(current, processor);
     } else {
-      diff.GetTraits().ForEachNamed(trait.GetName(), processor);
+      diff.GetTraits().ForEachNamed(name, processor);
     }
     if (UnitPtr merged = processor.TakeResult())
       adder.Add(trait.GetName(), std::move(merged));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/copy.h"
@@ -26,6 +27,10 @@ using Construction::UnitFactory;
 using Construction::UnitPtr;
 
 namespace {
+
+// Our own composite's `Set` refuses a null property with a record from this file, at this line. An update that
+// gathers the properties for our composite refuses one with the very same record, as it did when each went in alone.
+constexpr Common::SourceFile CompositeHolderFile{"ryn/composite_value_holder.cpp", 0xFFB2C315D03A8EE4};
 
 struct StateUpdate {
   const Title* marker;
@@ -91,42 +96,21 @@ Construction::ValueOf<K>& ValueOfNew(Construction::Unit& unit) {
 }
 
 // The elements that an update removes, each a copy of the diff's element without its traits. An element of the object
-// goes if its value equals that of any of them. That takes one test per removal when they are few, and otherwise only
-// the tests against those whose hash it shares.
+// goes if its value equals that of any of them, which it is tested against in their order in the diff: each of them,
+// or only those that share its hash.
 class Removals {
  public:
   void Add(UnitPtr removal) { units_.push_back(std::move(removal)); }
 
-  // Tests the element against the removals in their order in the diff, passing over those of another hash.
   bool Remove(const View::Unit& element) {
-    const auto removes = [&](std::size_t i) { return UnitValuesEqual(element, *units_[i]); };
-    if (units_.size() <= FewRemovals) {
-      for (std::size_t i = 0; i < units_.size(); ++i)
-        if (removes(i))
-          return true;
-      return false;
-    }
     if (!index_)
-      Index();
-    return std::ranges::any_of(index_->Bucket(HashUnitValue(element)),
-                               [&](const HashIndex::Entry& entry) { return removes(entry.second); });
+      index_.emplace(units_.size(), Hashing::ValuesAlone, [&](std::size_t i) { return units_[i].get(); });
+    return index_->Find(element, [&](std::size_t i) { return UnitValuesEqual(element, *units_[i]); });
   }
 
  private:
-  static constexpr std::size_t FewRemovals = 8;
-
-  // Nothing is kept of an attempt that fails.
-  void Index() {
-    HashIndex index;
-    index.Reserve(units_.size());
-    for (std::size_t i = 0; i < units_.size(); ++i)
-      index.Add(HashUnitValue(*units_[i]), i);
-    index.Sort();
-    index_ = std::move(index);
-  }
-
   std::vector<UnitPtr> units_;
-  std::optional<HashIndex> index_;
+  std::optional<UnitIndex> index_;  // Made when the first element is tested, once all have been added.
 };
 
 // The elements that an array update adds to nothing. The empty array comes from the factory, like every other unit.
@@ -210,7 +194,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
     if (unit)
       latecomers.push_back(factory.CreateProperty(change.GetName(), std::move(unit)));
     if (!latecomers.empty() && !latecomers.back())
-      own->Set(nullptr);
+      ThrowNullUnit(CompositeHolderFile.At("Set", 104));
   });
   if (gathers)
     own->SetAll(latecomers);

@@ -14,9 +14,6 @@
 namespace Ryn::Util {
 namespace {
 
-// Searched by testing each trait, which is cheaper than hashing them.
-constexpr std::size_t ShortRun = 8;
-
 bool KeyLess(const View::Trait* left, const View::Trait* right) {
   if (const auto byName = left->GetName() <=> right->GetName(); std::is_neq(byName))
     return std::is_lt(byName);
@@ -62,19 +59,46 @@ TraitSpan TakeRun(TraitSpan& traits) {
   return run;
 }
 
-RunIndex::RunIndex(TraitSpan run) {
-  hashes_.reserve(run.size());
-  index_.Reserve(run.size());
-  for (const View::Trait* trait : run) {
-    const std::size_t hash = HashOf(trait->GetValue());
-    index_.Add(hash, hashes_.size());
-    hashes_.push_back(hash);
+namespace {
+
+// Where the run of the wanted key that starts at `first` ends, found by bisection. Nothing if the wanted unit or a
+// probe is not ours: the plain search reads keys only up to the trait that it finds, and a unit of another
+// implementation would see the reads beyond.
+std::optional<std::size_t> RunEnd(TraitSpan traits, std::size_t first, const View::Trait& wanted) {
+  if (!IsOwnUnit(OwnUnitOf(wanted)))
+    return std::nullopt;
+  std::size_t count = traits.size() - first;
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    const View::Trait* probe = traits[first + half];
+    if (!IsOwnUnit(OwnUnitOf(*probe)))
+      return std::nullopt;
+    if (KeyLess(&wanted, probe)) {
+      count = half;
+    } else {
+      first += half + 1;
+      count -= half + 1;
+    }
   }
-  index_.Sort();
+  return first;
 }
 
-std::size_t RunIndex::HashOf(const View::Unit& unit) { return HashUnit(unit, NearLevels); }
+}  // namespace
 
+const UnitIndex* TraitFinder::IndexOfRun(std::size_t first, const View::Trait& wanted) {
+  if (!run_ || runStart_ != first) {
+    const std::optional<std::size_t> end = RunEnd(traits_, first, wanted);
+    if (!end)
+      return nullptr;
+    const TraitSpan run = traits_.subspan(first, *end - first);
+    run_.emplace(run.size(), Hashing::WholeUnits, [&](std::size_t place) { return &OwnUnitOf(*run[place]); });
+    runStart_ = first;
+  }
+  return &*run_;
+}
+
+// The plain search tests each trait of the wanted key in turn. Where the run of that key is long and our own, the
+// index of its hashes tells which ones need the test.
 const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
   if (next_ < traits_.size() && IsSameTrait(wanted, *traits_[next_]))
     return traits_[next_++];
@@ -86,23 +110,17 @@ const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
   };
   const auto is = [&](std::size_t index) { return index != next_ && IsSameTrait(wanted, *traits_[index]); };
 
-  std::size_t index = std::ranges::lower_bound(traits_, &wanted, KeyLess) - traits_.begin();
-  const std::size_t end = std::ranges::upper_bound(traits_, &wanted, KeyLess) - traits_.begin();
-  if (end - index <= ShortRun) {
-    for (; index < traits_.size() && !KeyLess(&wanted, traits_[index]); ++index)
-      if (is(index))
-        return found(index);
-    return nullptr;
+  const std::size_t first = std::ranges::lower_bound(traits_, &wanted, KeyLess) - traits_.begin();
+  for (std::size_t index = first; index < traits_.size() && !KeyLess(&wanted, traits_[index]); ++index) {
+    if (const UnitIndex* run = index == first ? IndexOfRun(first, wanted) : nullptr) {
+      std::size_t place = 0;
+      const auto test = [&](std::size_t at) { return is(place = first + at); };
+      if (const std::optional<bool> inRun = run->FindByHash(OwnUnitOf(wanted), test))
+        return *inRun ? found(place) : nullptr;
+    }
+    if (is(index))
+      return found(index);
   }
-
-  if (!run_ || runStart_ != index) {
-    run_.reset();
-    run_.emplace(traits_.subspan(index, end - index));
-    runStart_ = index;
-  }
-  for (const HashIndex::Entry& entry : run_->Bucket(RunIndex::HashOf(wanted.GetValue())))
-    if (is(index + entry.second))
-      return found(index + entry.second);
   return nullptr;
 }
 

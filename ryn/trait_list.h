@@ -50,26 +50,9 @@ void WalkTraitPairs(const TraitList& left, const TraitList& right, UnitTraitsWal
 // Cuts the leading traits that share a key off a span that is not empty.
 TraitSpan TakeRun(TraitSpan& traits);
 
-// The traits of a run, by a hash of their units that stops a few levels down. Equal units share it, so a look-up only
-// tests the traits of one bucket; units that are alike near their tops share a bucket too.
-class RunIndex {
- public:
-  explicit RunIndex(TraitSpan run);
-
-  static std::size_t HashOf(const View::Unit& unit);
-  std::size_t HashAt(std::size_t place) const { return hashes_[place]; }
-
-  // The entries of the traits whose units have this hash, in their order in the run.
-  std::span<const HashIndex::Entry> Bucket(std::size_t hash) const { return index_.Bucket(hash); }
-
- private:
-  std::vector<std::size_t> hashes_;
-  HashIndex index_;
-};
-
 // Looks for one trait after another. It first tries the place after its last find, so two collections that are much
 // alike are matched in linear time, however many of their traits share a key. Elsewhere it searches the run of the
-// wanted key, and a long one through a `RunIndex`.
+// wanted key, and a long one of our own units through their hashes.
 class TraitFinder {
  public:
   explicit TraitFinder(TraitSpan traits) : traits_(traits) {}
@@ -81,13 +64,15 @@ class TraitFinder {
   bool FoundAllInOrder() const { return !jumped_ && next_ == traits_.size(); }
 
  private:
+  // The index of the run of the wanted key that starts at `first`, made when the run is first searched. Null where
+  // the run's end can't be found without reading a unit that is not ours.
+  const UnitIndex* IndexOfRun(std::size_t first, const View::Trait& wanted);
+
   TraitSpan traits_;
   std::size_t next_ = 0;
   bool jumped_ = false;
-
-  // Of the last long run that had to be searched, made when it first was.
-  std::optional<RunIndex> run_;
-  std::size_t runStart_ = 0;
+  std::optional<UnitIndex> run_;  // Of the last run that had to be searched,
+  std::size_t runStart_ = 0;      // which starts here.
 };
 
 }  // namespace Ryn::Util

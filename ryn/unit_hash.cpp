@@ -1,157 +1,484 @@
 #include "ryn/util/unit_hash.h"
 
-#include <algorithm>
-#include <boost/container_hash/hash.hpp>
-#include <cmath>
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <sys/random.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "common/error.h"
+#include "common/error_code.h"
 #include "common/error_parameters.h"
 #include "common/stack_guard.h"
+#include "ryn/heap.h"
 #include "ryn/own_holders.h"
+#include "ryn/property_holder.h"
+#include "ryn/trait_holder.h"
 #include "ryn/trait_list.h"
-#include "ryn/util/enumerate.h"
 
 namespace Ryn::Util {
 namespace {
 
-std::size_t Mix(std::size_t seed, std::size_t value) {
-  boost::hash_combine(seed, value);
-  return seed;
+using Hasher = SipHash<1, 3>;
+
+struct Keys {
+  Hasher::Key sip;
+  std::array<std::uint64_t, 2> permutation;
+};
+
+// Drawn when the process first hashes, so that no earlier run, and no other process, tells a sender what they are.
+const Keys& ProcessKeys() {
+  static const Keys keys = [] {
+    std::array<std::uint64_t, 4> drawn{};
+    ssize_t read = 0;
+    do {
+      read = getrandom(drawn.data(), sizeof drawn, GRND_NONBLOCK);
+    } while (read < 0 && errno == EINTR);
+    if (read != static_cast<ssize_t>(sizeof drawn)) {
+      // Only early in boot is the pool not ready. The clock and the places of this library and this stack still
+      // differ from one process to the next.
+      static const int here = 0;
+      int local = 0;
+      const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      const auto places = reinterpret_cast<std::uintptr_t>(&here) ^ (reinterpret_cast<std::uintptr_t>(&local) << 17);
+      drawn = {now, places, now * 0x9E3779B97F4A7C15, places * 0xC2B2AE3D27D4EB4F};
+    }
+    return Keys{{drawn[0], drawn[1]}, {drawn[2], drawn[3]}};
+  }();
+  return keys;
 }
 
-template <class T>
-std::size_t HashData(const T& value) {
-  return boost::hash<T>{}(value);
+// A keyed permutation of words, for units whose whole encoding is one word: no two of those can share a hash, and
+// one of them shares the hash of a longer unit only by the chance of SipHash's outcome, which the key hides. Each
+// step can be undone: an exclusive or, a shift folded in, and a multiplication by an odd number.
+std::uint64_t Permute(std::uint64_t word) {
+  const Keys& keys = ProcessKeys();
+  word ^= keys.permutation[0];
+  word = (word ^ (word >> 30)) * 0xBF58476D1CE4E5B9;
+  word = (word ^ (word >> 27)) * 0x94D049BB133111EB;
+  return (word ^ (word >> 31)) ^ keys.permutation[1];
 }
 
-// +0 and -0 are equal.
-std::size_t HashData(double value) { return value == 0 ? 0 : boost::hash<double>{}(value); }
+// A unit's encoding opens with a word that holds its kind's index, which is below 32, these flags, and a scalar of
+// up to 32 bits itself. Each part that follows tells how long it is before it comes, so no two units that are told
+// apart share an encoding.
+constexpr std::uint64_t TraitsFollow = 0x20;  // After the value. The hash of a value alone leaves them out.
+constexpr std::uint64_t NotANumber = 0x40;    // A double that hashes by the place of its value.
+constexpr std::uint64_t PropertyHeader = 0x80;
 
-std::size_t HashData(const Kind::Guid& guid) {
-  std::size_t seed = Mix(guid.data1, guid.data2);
-  seed = Mix(seed, guid.data3);
-  return boost::hash_range(guid.data4.begin(), guid.data4.end()) ^ seed;
+// The words that open other parts.
+constexpr std::uint64_t NoMoreRuns = 0;
+constexpr std::uint64_t NextRun = 1;
+constexpr std::uint64_t NoMoreRecords = 0;
+constexpr std::uint64_t NextRecord = 1;
+constexpr std::uint64_t WideText = 1;
+constexpr std::uint64_t Text = 2;
+constexpr std::uint64_t Integer = 3;
+
+// Nil and the scalars of up to 32 bits lie wholly in the first word.
+template <class K>
+constexpr bool InFirstWord = std::is_same_v<K, Kind::Nil> ||
+                             (ScalarKind<K> && !std::is_same_v<K, Kind::Double> && sizeof(K) <= sizeof(std::uint32_t));
+
+template <class Value>
+std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
+  using K = KindOf<Value>;
+  std::uint64_t word = flags | static_cast<std::uint64_t>(IndexOfKind<K>);
+  if constexpr (InFirstWord<K> && !std::is_same_v<K, Kind::Nil>)
+    word |= std::uint64_t{static_cast<std::uint32_t>(value.GetValue())} << 32;
+  return word;
+}
+
+// The hashes that units inside others left with the open scopes, for as long as one of those is open.
+struct Memo {
+  std::unordered_map<const View::Unit*, std::uint64_t> hashes;
+  std::size_t openScopes = 0;
+  bool outOfStack = false;  // Some hash ran out of stack. Until the last scope closes, the searches test each unit.
+};
+
+// Initial-exec, as the other models may allocate on a thread's first access and end the process if they can't.
+[[gnu::tls_model("initial-exec")]] constinit thread_local Memo* memo = nullptr;
+
+// Our own unit, as the holder that the in-memory factory gives its kind. Null for any other.
+template <class K>
+const Object<typename HolderOf<K>::Type>* AsOwnObject(const std::type_info& type, const View::Unit& unit) {
+  using Own = Object<typename HolderOf<K>::Type>;
+  return &type == &typeid(Own) ? static_cast<const Own*>(&unit) : nullptr;
+}
+
+// Calls `read` with the holder, if the in-memory factory made the unit, and tells whether it did. The containers come
+// first, as most units that are hashed on their own are containers.
+template <class Read>
+bool ReadAsHolder(const View::Unit& unit, Read read) {
+  const std::type_info& type = typeid(unit);
+  const auto tryKind = [&]<class K>(K*) {
+    const auto* own = AsOwnObject<K>(type, unit);
+    if (own != nullptr)
+      read(*own);
+    return own != nullptr;
+  };
+  const auto tryEach = [&]<class... K>(std::tuple<K...>*) { return (tryKind(static_cast<K*>(nullptr)) || ...); };
+  return tryEach(static_cast<std::tuple<Kind::Composite, Kind::Array>*>(nullptr)) ||
+         tryEach(static_cast<AllKinds*>(nullptr));
+}
+
+// Every unit, trait and property of ours comes from our heap, and nothing else does.
+bool IsFromOurHeap(const auto& item) { return dynamic_cast<const Heap::Allocated*>(&item) != nullptr; }
+
+// Shows `read` our own unit's value, through our holder where the in-memory factory made it, and its traits, and
+// tells what `read` answers. False for any other unit, of which nothing is called: `typeid` and `dynamic_cast` read
+// only the type of the object.
+template <class Read>
+bool ReadOwn(const View::Unit& unit, Read read) {
+  bool answer = false;
+  if (ReadAsHolder(unit, [&](const auto& own) {
+        answer = read(own.GetHolder(), static_cast<const TraitsHolder&>(own.GetTraits()));
+      }))
+    return answer;
+
+  // The units of other factories of ours, such as the vocabulary's shared strings, through their interfaces.
+  if (!IsFromOurHeap(unit))
+    return false;
+  const auto* traits = AsOwn<TraitsHolder>(unit.GetTraits());
+  if (traits == nullptr)
+    return false;
+  View::VisitValue(unit, [&](const auto& value) { answer = read(value, *traits); });
+  return answer;
+}
+
+// The in-memory factory's are known by their types at once, the others by a slower look at their bases.
+template <class Held, class Item>
+bool IsOwnItem(const Item& item) {
+  return &typeid(item) == &typeid(Held) || IsFromOurHeap(item);
+}
+
+// Stands for a trait that is not ours. It is never read.
+class NotOurs final : public View::Unit {
+ public:
+  void Accept(View::UnitReader& /*reader*/) const override {}
+  const View::Traits& GetTraits() const override { return EmptyTraitsHolder; }
+};
+
+const NotOurs notOurs;
+
+// The length first, and zeros after the bytes up to a whole word, so that the words that follow go in whole.
+void AddBytes(Hasher& out, const void* bytes, std::size_t size) {
+  static constexpr std::array<std::uint8_t, 8> Zeros{};
+  out.Add(size);
+  out.Add(std::span(static_cast<const std::uint8_t*>(bytes), size));
+  out.Add(std::span(Zeros).first((8 - size % 8) % 8));
+}
+
+void AddText(Hasher& out, std::string_view text) { AddBytes(out, text.data(), text.size()); }
+void AddText(Hasher& out, std::u16string_view text) { AddBytes(out, text.data(), text.size() * sizeof(char16_t)); }
+
+void AddData(Hasher& out, Kind::QWord value) { out.Add(value); }
+void AddData(Hasher& out, Kind::SQWord value) { out.Add(static_cast<std::uint64_t>(value)); }
+void AddData(Hasher& out, const Kind::Blob& blob) { AddBytes(out, blob.data(), blob.size()); }
+void AddData(Hasher& out, const Kind::String& text) { AddText(out, std::u16string_view(text)); }
+
+void AddData(Hasher& out, const Kind::Guid& guid) {
+  out.Add(guid.data1 | (std::uint64_t{guid.data2} << 32) | (std::uint64_t{guid.data3} << 48));
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, guid.data4.data(), sizeof rest);
+  out.Add(rest);
 }
 
 // Of a parameter's values, the first form that either side has decides.
-std::size_t HashParameter(const Common::ErrorParameter& parameter) {
-  const std::size_t name = boost::hash<std::string>{}(parameter.name);
-  if (parameter.wideText != nullptr)
-    return Mix(Mix(name, 1), boost::hash<std::u16string_view>{}(parameter.wideText));
-  if (parameter.text != nullptr)
-    return Mix(Mix(name, 2), boost::hash<std::string_view>{}(parameter.text));
-  return Mix(Mix(name, 3), static_cast<std::size_t>(parameter.integer));
+void AddParameter(Hasher& out, const Common::ErrorParameter& parameter) {
+  AddText(out, std::string_view(parameter.name));
+  if (parameter.wideText != nullptr) {
+    out.Add(WideText);
+    AddText(out, std::u16string_view(parameter.wideText));
+  } else if (parameter.text != nullptr) {
+    out.Add(Text);
+    AddText(out, std::string_view(parameter.text));
+  } else {
+    out.Add(Integer);
+    out.Add(static_cast<std::uint64_t>(parameter.integer));
+  }
 }
 
 // Errors are equal if their records have the same codes, down to the first without one, and equal parameters.
-std::size_t HashData(const Kind::Error& error) {
-  std::size_t seed = 0;
+void AddData(Hasher& out, const Kind::Error& error) {
   for (const Common::ErrorPayload* record = error.GetPayload(); record != nullptr && record->code != 0;
        record = record->next) {
-    seed = Mix(seed, record->code);
-    for (const Common::ErrorParameter& parameter : Common::ReadErrorParameters(*record))
-      seed = Mix(seed, HashParameter(parameter));
+    const std::vector<Common::ErrorParameter> parameters = Common::ReadErrorParameters(*record);
+    out.Add(NextRecord);
+    out.Add(record->code);
+    out.Add(parameters.size());
+    for (const Common::ErrorParameter& parameter : parameters)
+      AddParameter(out, parameter);
   }
-  return seed;
+  out.Add(NoMoreRecords);
 }
 
-std::size_t HashTraits(const View::Traits& traits, unsigned levels);
-
-class ValueHasher {
- public:
-  explicit ValueHasher(unsigned levels) : levels_(levels) {}
-
-  template <class Value>
-  void operator()(const Value& value) {
-    hash = Mix(static_cast<std::size_t>(IndexOfKind<KindOf<Value>>), HashOf(value));
+// +0 and -0 are equal. A NaN equals nothing but the very unit that holds it, so it may hash by where its value lives;
+// then units with NaNs in them seldom share a bucket, where they would all be tested against each other in vain.
+void AddDouble(Hasher& out, const View::ScalarValue<double>& value, std::uint64_t header) {
+  const double number = value.GetValue();
+  if (std::isnan(number)) {
+    out.Add(header | NotANumber);
+    out.Add(reinterpret_cast<std::uintptr_t>(&value));
+    return;
   }
-
-  std::size_t hash = 0;
-
- private:
-  static std::size_t HashOf(const View::NilValue& /*value*/) { return 0; }
-
-  template <class Value>
-  requires DataKind<KindOf<Value>>
-  static std::size_t HashOf(const Value& value) { return HashData(value.GetValue()); }
-
-  // A NaN equals nothing but the very unit that holds it, so it may hash by where its value lives. Then units with NaNs
-  // in them seldom share a bucket, where they would all be tested against each other in vain.
-  static std::size_t HashOf(const View::ScalarValue<double>& value) {
-    const double number = value.GetValue();
-    return std::isnan(number) ? boost::hash<const void*>{}(&value) : HashData(number);
-  }
-
-  std::size_t HashOf(const View::ArrayValue& array) const {
-    std::size_t seed = array.GetSize();
-    if (levels_ == 0)
-      return seed;
-    Common::CheckStackDepth();
-    ForEachElement(array, [&](const View::Unit& element) { seed = Mix(seed, HashUnit(element, levels_ - 1)); });
-    return seed;
-  }
-
-  // Properties are summed, so that the hash doesn't depend on the order in which a composite enumerates them.
-  std::size_t HashOf(const View::CompositeValue& composite) const {
-    std::size_t sum = 0;
-    if (levels_ == 0)
-      return sum;
-    Common::CheckStackDepth();
-    ForEachProperty(composite, [&](const View::Property& property) {
-      sum += Mix(HashTitle(property.GetName()), HashUnit(property.GetValue(), levels_ - 1));
-    });
-    return sum;
-  }
-
-  unsigned levels_;
-};
-
-// Traits are equal as sets, run by run: the runs that a collection falls into pair in their order, have the same
-// leading name, and each trait has an equal one in the run that it pairs with. So a run contributes its leading name
-// and the set of its traits' hashes, in ascending order and each once.
-std::size_t HashTraits(const View::Traits& traits, unsigned levels) {
-  if (IsKnownEmpty(traits))
-    return 0;
-  Common::CheckStackDepth();
-  const TraitList list(traits);
-  TraitSpan rest = list.GetItems();
-  std::size_t seed = 0;
-  std::vector<std::size_t> hashes;
-  while (!rest.empty()) {
-    const TraitSpan run = TakeRun(rest);
-    hashes.clear();
-    for (const View::Trait* trait : run)
-      hashes.push_back(HashUnit(trait->GetValue(), levels));
-    std::ranges::sort(hashes);
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-
-    seed = Mix(seed, HashTitle(run.front()->GetName()));
-    for (const std::size_t hash : hashes)
-      seed = Mix(seed, hash);
-  }
-  return seed;
+  std::uint64_t bits = 0;
+  if (number != 0)
+    std::memcpy(&bits, &number, sizeof bits);
+  out.Add(header);
+  out.Add(bits);
 }
 
 }  // namespace
 
-std::size_t HashUnitValue(const View::Unit& unit, unsigned levels) {
-  ValueHasher hasher(levels);
-  View::Detail::UnitVisitorAdaptor<ValueHasher> reader(hasher);
-  unit.Accept(reader);
-  return hasher.hash;
+bool IsOwnUnit(const View::Unit& unit) {
+  return ReadAsHolder(unit, [](const auto& /*own*/) {}) || IsFromOurHeap(unit);
 }
 
-std::size_t HashUnit(const View::Unit& unit, unsigned levels) {
-  const std::size_t value = HashUnitValue(unit, levels);
-  return levels == 0 ? value : Mix(value, HashTraits(unit.GetTraits(), levels - 1));
+bool IsOwnTrait(const View::Trait& trait) { return IsOwnItem<TraitHolder>(trait); }
+
+const View::Unit& OwnUnitOf(const View::Trait& trait) { return IsOwnTrait(trait) ? trait.GetValue() : notOurs; }
+
+// Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
+// elements in their order, each encoded whole; a composite's properties as the sum of their own hashes, which no
+// order of them changes. Its traits come after, run by run: the runs that a collection falls into pair in their order
+// when collections are compared, have the same leading name, and each trait has an equal one in the run that it pairs
+// with. So a run gives its leading name and the set of its traits' hashes, in ascending order and each once.
+//
+// The hashes of trait units are left with the scope, where a search nested in this one finds them.
+class UnitHasher {
+ public:
+  // An index's scope keeps the hashes of its own units too, as the searches after it often ask for them again.
+  UnitHasher(HashScope* scope, bool keepsTops) : scope_(scope), keepsTops_(keepsTops) {}
+
+  // False for a unit that is not ours throughout, or one too deep for the stack that is left, so that the search
+  // tests each unit, as it would without hashes, and comes to the same end.
+  bool Whole(const View::Unit& unit, std::uint64_t& hash) {
+    return Guarded([&] { return WholeInside(unit, hash, keepsTops_); });
+  }
+
+  bool ValueAlone(const View::Unit& unit, std::uint64_t& hash) {
+    return Guarded([&] {
+      return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& /*traits*/) {
+        if constexpr (InFirstWord<KindOf<Value>>) {
+          hash = Permute(FirstWord(value, 0));
+        } else {
+          Hasher out(ProcessKeys().sip);
+          if (!AddValue(out, value, 0))
+            return false;
+          hash = out.Finish();
+        }
+        return true;
+      });
+    });
+  }
+
+ private:
+  template <class Encode>
+  bool Guarded(Encode encode) {
+    if (memo != nullptr && memo->outOfStack)
+      return false;
+    try {
+      return encode();
+    } catch (const Common::Error& error) {
+      if (error.GetCode() != Common::ErrorCode::General)
+        throw;
+      if (memo != nullptr)
+        memo->outOfStack = true;
+      return false;
+    }
+  }
+
+  bool WholeInside(const View::Unit& unit, std::uint64_t& hash, bool keeps) {
+    return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
+      const bool bare = traits.GetItems().empty();
+      if constexpr (InFirstWord<KindOf<Value>>) {
+        if (bare) {
+          hash = Permute(FirstWord(value, 0));
+          return true;
+        }
+      }
+      // A leaf without traits is hashed again sooner than it is looked up.
+      const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
+      if (recalls) {
+        if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
+          hash = found->second;
+          return true;
+        }
+      }
+      Hasher out(ProcessKeys().sip);
+      if (!AddValue(out, value, traits) || !AddTraits(out, traits))
+        return false;
+      hash = out.Finish();
+      if (recalls && keeps)
+        Remember(unit, hash);
+      return true;
+    });
+  }
+
+  void Remember(const View::Unit& unit, std::uint64_t hash) {
+    if (scope_ == nullptr)
+      return;
+    const auto [place, added] = memo->hashes.try_emplace(&unit, hash);
+    if (!added)
+      return;
+    try {
+      scope_->remembered_.push_back(&unit);
+    } catch (...) {
+      memo->hashes.erase(place);
+      throw;
+    }
+  }
+
+  bool AddUnit(Hasher& out, const View::Unit& unit) {
+    Common::CheckStackDepth();
+    return ReadOwn(unit, [&](const auto& value, const TraitsHolder& traits) {
+      return AddValue(out, value, traits) && AddTraits(out, traits);
+    });
+  }
+
+  // With the flag that tells whether traits follow.
+  template <class Value>
+  bool AddValue(Hasher& out, const Value& value, const TraitsHolder& traits) {
+    return AddValue(out, value, traits.GetItems().empty() ? 0 : TraitsFollow);
+  }
+
+  template <class Value>
+  bool AddValue(Hasher& out, const Value& value, std::uint64_t flags) {
+    using K = KindOf<Value>;
+    if constexpr (std::is_same_v<K, Kind::Double>) {
+      AddDouble(out, value, FirstWord(value, flags));
+      return true;
+    } else {
+      out.Add(FirstWord(value, flags));
+      if constexpr (std::is_same_v<K, Kind::Array>)
+        return AddElements(out, value);
+      if constexpr (std::is_same_v<K, Kind::Composite>)
+        return AddProperties(out, value);
+      if constexpr (DataKind<K> && !InFirstWord<K>)
+        AddData(out, value.GetValue());
+      return true;
+    }
+  }
+
+  bool AddElements(Hasher& out, const View::ArrayValue& array) {
+    const auto* own = AsOwn<ArrayValueHolder>(array);
+    if (own == nullptr)
+      return false;
+    out.Add(own->GetItems().size());
+    return std::ranges::all_of(own->GetItems(), [&](const View::Unit* element) { return AddUnit(out, *element); });
+  }
+
+  // Summed, so that the hash doesn't depend on the order of the properties.
+  bool AddProperties(Hasher& out, const View::CompositeValue& composite) {
+    const auto* own = AsOwn<CompositeValueHolder>(composite);
+    if (own == nullptr)
+      return false;
+    std::uint64_t sum = 0;
+    for (const Construction::Property* property : own->GetItems()) {
+      if (!IsOwnItem<PropertyHolder>(*property))
+        return false;
+      Hasher one(ProcessKeys().sip);
+      one.Add(PropertyHeader);
+      AddText(one, property->GetName().GetText());
+      if (!AddUnit(one, property->GetValue()))
+        return false;
+      sum += one.Finish();
+    }
+    out.Add(own->GetItems().size());
+    out.Add(sum);
+    return true;
+  }
+
+  bool AddTraits(Hasher& out, const TraitsHolder& traits) {
+    TraitSpan rest = traits.GetItems();
+    if (rest.empty())
+      return true;
+    // Cutting the runs compares the traits' units, which have to be ours for that.
+    if (!std::ranges::all_of(rest, [](const View::Trait* trait) { return IsOwnUnit(OwnUnitOf(*trait)); }))
+      return false;
+    std::vector<std::uint64_t> hashes;
+    while (!rest.empty()) {
+      const TraitSpan run = TakeRun(rest);
+      hashes.clear();
+      for (const View::Trait* trait : run) {
+        Common::CheckStackDepth();
+        std::uint64_t hash = 0;
+        if (!WholeInside(trait->GetValue(), hash, true))
+          return false;
+        hashes.push_back(hash);
+      }
+      std::ranges::sort(hashes);
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+
+      out.Add(NextRun);
+      AddText(out, run.front()->GetName().GetText());
+      out.Add(hashes.size());
+      for (const std::uint64_t hash : hashes)
+        out.Add(hash);
+    }
+    out.Add(NoMoreRuns);
+    return true;
+  }
+
+  HashScope* scope_;
+  bool keepsTops_;
+};
+
+std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
+  std::uint64_t hash = 0;
+  return UnitHasher(nullptr, false).ValueAlone(unit, hash) ? std::optional(hash) : std::nullopt;
 }
 
-void HashIndex::Sort() { std::ranges::sort(entries_); }
+std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
+  std::uint64_t hash = 0;
+  return UnitHasher(nullptr, false).Whole(unit, hash) ? std::optional(hash) : std::nullopt;
+}
 
-std::span<const HashIndex::Entry> HashIndex::Bucket(std::size_t hash) const {
+HashScope::HashScope() {
+  if (memo == nullptr)
+    memo = new Memo;
+  ++memo->openScopes;
+}
+
+HashScope::~HashScope() {
+  for (const View::Unit* unit : remembered_)
+    memo->hashes.erase(unit);
+  if (--memo->openScopes == 0) {
+    delete memo;
+    memo = nullptr;
+  }
+}
+
+bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
+  std::uint64_t hash = 0;
+  if (!HashOf(unit, *scope_, hash)) {
+    entries_.clear();
+    scope_.reset();
+    return false;
+  }
+  entries_.emplace_back(hash, place);
+  return true;
+}
+
+void UnitIndex::Finish() {
+  std::ranges::sort(entries_);
+  indexed_ = true;
+}
+
+bool UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
+  UnitHasher hasher(&scope, scope_ && &scope == &*scope_);
+  return hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash);
+}
+
+std::span<const UnitIndex::Entry> UnitIndex::Bucket(std::uint64_t hash) const {
   const auto byHash = [](const Entry& left, const Entry& right) { return left.first < right.first; };
   const auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), Entry{hash, 0}, byHash);
   return {first, last};

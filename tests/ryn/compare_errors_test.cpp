@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -42,7 +43,7 @@ int Order(const Common::Error& left, const Common::Error& right) {
   return Util::CompareErrors(ComplexValueHolder<Kind::Error>(left), ComplexValueHolder<Kind::Error>(right));
 }
 
-std::size_t HashOf(const Common::Error& error) { return Util::HashUnitValue(Value(error)); }
+std::optional<std::uint64_t> HashOf(const Common::Error& error) { return Util::HashUnitValue(Value(error)); }
 
 TEST(CompareErrors, OrdersByCodesInwardsAndThenByParametersOutwards) {
   const auto with = [](const std::string& parameters) { return Record(1, parameters); };

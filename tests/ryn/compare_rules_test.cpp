@@ -170,16 +170,17 @@ Rules::Events WalkTraits(const View::Unit& left, const View::Unit& right) {
   return recorder.events;
 }
 
-// Hashes that stop at any depth, as well as those that go all the way down.
+// Equal units hash alike. A unit that is not ours throughout has no hash, as reading it for one would show.
 void ExpectEqualOnesToHashAlike(const View::Unit& left, const View::Unit& right, bool equal) {
-  for (const unsigned levels : {0U, 1U, 2U, Util::AllLevels}) {
-    if (equal) {
-      EXPECT_EQ(Util::HashUnit(left, levels), Util::HashUnit(right, levels)) << levels << " levels";
-    }
-    if (Util::UnitValuesEqual(left, right)) {
-      EXPECT_EQ(Util::HashUnitValue(left, levels), Util::HashUnitValue(right, levels)) << levels << " levels";
-    }
+  ASSERT_TRUE(Util::HashUnit(left) && Util::HashUnit(right) && Util::HashUnitValue(left));
+  if (equal) {
+    EXPECT_EQ(Util::HashUnit(left), Util::HashUnit(right));
   }
+  if (Util::UnitValuesEqual(left, right)) {
+    EXPECT_EQ(Util::HashUnitValue(left), Util::HashUnitValue(right));
+  }
+  EXPECT_EQ(Util::HashUnit(ForeignUnit(left)), std::nullopt);
+  EXPECT_EQ(Util::HashUnitValue(ForeignUnit(right)), std::nullopt);
 }
 
 // A NaN equals no other unit, so units with NaNs in them needn't share a bucket, and an update with many of them
@@ -202,7 +203,6 @@ void ExpectTheRulesHold(const Tree& left, const Tree& right) {
   EXPECT_EQ(answers(left, right), expected) << shown();
   EXPECT_EQ(answers(ForeignUnit(left), ForeignUnit(right)), expected) << shown();
   ExpectEqualOnesToHashAlike(left, right, std::get<1>(expected));
-  ExpectEqualOnesToHashAlike(ForeignUnit(left), ForeignUnit(right), std::get<1>(expected));
 }
 
 TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
@@ -338,6 +338,49 @@ TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
 // Long runs of one name are searched through hashes of their units.
 TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
   EXPECT_GT(HoldForTraitsInAnyOrder(60, 20, 40), 10) << "the cases no longer reach the cycles";
+}
+
+// Long runs in the units of a long run, each stored in another order by the twins. The searches nested in the
+// equality tests of the outer run find the hashes that the search around them made, and must come to the same
+// answers. Every unit of a run begins with a composite of a cycle, {a, z} below {b} below {a, b} below {a, z}, so the
+// order in which the units arrive decides the order in which they are stored.
+TEST(CompareRules, HoldForLongRunsNestedInLongRuns) {
+  const Tree cycle[] = {Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}), Composite({{"a", 0}, {"b", 0}})};
+  const auto run = [&](const std::vector<Tree>& units, bool backwards, std::size_t leftOut = SIZE_MAX) {
+    std::vector<Member> traits;
+    for (std::size_t i = 0; i < units.size(); ++i)
+      if (i != leftOut)
+        traits.push_back({"t", Array(cycle[i % 3], Tree(static_cast<int>(i)), units[i])});
+    if (backwards)
+      std::ranges::reverse(traits);
+    return Owner(traits);
+  };
+  int equalThoughStoredOtherwise = 0;
+  for (std::uint32_t seed = 0; seed < 8 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed, {.depth = 2, .traitPercent = 40});
+    std::vector<std::vector<Tree>> inner(10);
+    for (std::vector<Tree>& units : inner)
+      for (int i = 0; i < 10; ++i)
+        units.push_back(random.Next());
+    const std::size_t changed = random.Below(inner.size());
+    const auto outer = [&](bool backwards, bool fewer) {
+      std::vector<Tree> units;
+      for (std::size_t i = 0; i < inner.size(); ++i)
+        units.push_back(run(inner[i], backwards, fewer && i == changed ? 0 : SIZE_MAX));
+      return run(units, backwards);
+    };
+    const Tree first = outer(false, false);
+    const Tree twin = outer(true, false);
+    const Tree fewer = outer(true, true);
+    for (const Tree& other : {twin, fewer}) {
+      ExpectTheRulesHold(first, other);
+      ExpectTheRulesHold(other, first);
+    }
+    if (first == twin && !std::ranges::equal(Node(first).traits, Node(twin).traits, Rules::Equal))
+      ++equalThoughStoredOtherwise;
+  }
+  EXPECT_GT(equalThoughStoredOtherwise, 6) << "the cases no longer reach the cycles";
 }
 
 }  // namespace

@@ -5,19 +5,53 @@
 //
 // Each temporary is a small object on the stack whose state lives on the heap, so even a use of the object itself,
 // after its frame is gone, ends in freed memory.
+//
+// While a `CallLog` is open, the fleeting units and traits note every call that reads them, by the unit that they
+// show, for the tests of which units an algorithm reads and in which order.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ryn/view/recursive_decoration.h"
 
 namespace Ryn::Testing {
 
 class FleetingUnit;
+
+class CallLog {
+ public:
+  struct Call {
+    bool operator==(const Call&) const = default;
+    friend void PrintTo(const Call& call, std::ostream* stream) { *stream << call.what << " of " << call.shown; }
+
+    const View::Unit* shown;
+    std::string_view what;
+  };
+
+  CallLog() : outer_(std::exchange(open_, this)) {}
+  ~CallLog() { open_ = outer_; }
+
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+
+  static void Note(const View::Unit& shown, std::string_view what) {
+    if (open_ != nullptr)
+      open_->calls.push_back({&shown, what});
+  }
+
+  std::vector<Call> calls;
+
+ private:
+  static inline CallLog* open_ = nullptr;
+  CallLog* outer_;
+};
 
 namespace Fleeting {
 
@@ -30,7 +64,7 @@ class Named final : public Item {
  public:
   explicit Named(const Item& inner);
 
-  const Title& GetName() const override { return state_->name; }
+  const Title& GetName() const override;
   const View::Unit& GetValue() const override;
 
  private:
@@ -40,20 +74,24 @@ class Named final : public Item {
 
 class Traits final : public View::Traits {
  public:
-  explicit Traits(const View::Traits& inner) : inner_(std::make_unique<const View::Traits*>(&inner)) {}
+  Traits(const View::Traits& inner, const View::Unit& shown)
+      : inner_(std::make_unique<const View::Traits*>(&inner)), shown_(shown) {}
 
   void ForEach(ItemProcessor<const View::Trait>& processor) const override {
+    CallLog::Note(shown_, "traits ForEach");
     Handing<View::Trait, Named<View::Trait>> handing(processor);
     (*inner_)->ForEach(handing);
   }
 
   void ForEachNamed(const Title& name, ItemProcessor<const View::Trait>& processor) const override {
+    CallLog::Note(shown_, "traits ForEachNamed");
     Handing<View::Trait, Named<View::Trait>> handing(processor);
     (*inner_)->ForEachNamed(name, handing);
   }
 
  private:
   std::unique_ptr<const View::Traits* const> inner_;
+  const View::Unit& shown_;
 };
 
 // Holds a copy of some data, so that deleting it needs no virtual destructor of the data's class.
@@ -172,15 +210,21 @@ class FleetingUnit final : public View::Unit {
   explicit FleetingUnit(const View::Unit& inner) : state_(std::make_unique<const State>(inner)) {}
 
   void Accept(View::UnitReader& reader) const override {
+    CallLog::Note(state_->inner, "Accept");
     Fleeting::Reader fleeting(reader);
     state_->inner.Accept(fleeting);
   }
 
-  const View::Traits& GetTraits() const override { return state_->traits; }
+  const View::Traits& GetTraits() const override {
+    CallLog::Note(state_->inner, "GetTraits");
+    return state_->traits;
+  }
+
+  const View::Unit& GetShown() const { return state_->inner; }
 
  private:
   struct State {
-    explicit State(const View::Unit& inner) : inner(inner), traits(inner.GetTraits()) {}
+    explicit State(const View::Unit& inner) : inner(inner), traits(inner.GetTraits(), inner) {}
 
     const View::Unit& inner;
     Fleeting::Traits traits;
@@ -203,7 +247,14 @@ template <class Item>
 Named<Item>::Named(const Item& inner) : state_(std::make_unique<const State>(inner)) {}
 
 template <class Item>
+const Title& Named<Item>::GetName() const {
+  CallLog::Note(state_->unit.GetShown(), "item GetName");
+  return state_->name;
+}
+
+template <class Item>
 const View::Unit& Named<Item>::GetValue() const {
+  CallLog::Note(state_->unit.GetShown(), "item GetValue");
   return state_->unit;
 }
 

@@ -7,9 +7,11 @@
 
 #include "common/text.h"
 #include "common/trace.h"
+#include "ryn/in_memory_unit_factory.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
+#include "ryn/util/merge.h"
 #include "ryn/util/path_utils.h"
 #include "ryn/util/property_utils.h"
 #include "ryn/util/trait_utils.h"
@@ -93,14 +95,28 @@ TEST(RaisingSites, ATypeMismatchTracesTheStack) {
   EXPECT_TRUE(recorder.lines[1].starts_with("2 Stack frame 0: '")) << recorder.lines[1];
 }
 
+// Gives no properties, as a broken factory of a caller's might.
+struct NoProperties final : Construction::InMemoryUnitFactory {
+  Construction::PropertyPtr CreateProperty(const Title& /*name*/, Construction::UnitPtr /*unit*/) override {
+    return nullptr;
+  }
+};
+
 TEST(RaisingSites, Holders) {
   const auto null = [](const char* function, std::uint32_t line, std::uint64_t tag) {
     return Raised{0xFA000B, Module, "RYN: Null units are forbidden.", function, line, tag, Traced};
   };
   const Title name("a");
   const auto vocabulary = Construction::CreateVocabularyFactory();
+  NoProperties noProperties;
+  // An update puts the object's names in one at a time, and gathers those that the object lacks.
+  const auto update = [&](const Tree& object) {
+    return [&] { Util::InternalMerge(object, Composite({{"b", Tree(2).With("Added")}}), noProperties); };
+  };
   ExpectSites({
       {[] { Util::AddProperty(*Composite().Copy(), nullptr); }, null("Set", 104, 0xFFB2C315D03A8F4C)},
+      {update(Composite({{"a", 1}})), null("Set", 104, 0xFFB2C315D03A8F4C)},
+      {update(Composite()), null("Set", 104, 0xFFB2C315D03A8F4C)},
       {[] { Nil().Copy()->GetTraits().Add(nullptr); }, null("Add", 109, 0x5CD0989439B91C3D)},
       {[&] { Factory().CreateProperty(name, nullptr); }, null("PropertyHolder", 36, 0x8EFE7E9C26B66DB4)},
       {[&] { Factory().CreateTrait(name, nullptr); }, null("TraitHolder", 37, 0x745F8494F2497F11)},

@@ -1,0 +1,332 @@
+// The hashes of units, and what a unit of another implementation sees of the searches that use them.
+#include "ryn/util/unit_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ryn/trait_list.h"
+#include "ryn/util/compare.h"
+#include "ryn/util/copy.h"
+#include "ryn/util/enumerate.h"
+#include "ryn/util/equality.h"
+#include "ryn/util/merge.h"
+#include "ryn/util/property_utils.h"
+#include "ryn/util/trait_utils.h"
+#include "ryn/util/value_getter.h"
+#include "ryn/util/value_type.h"
+#include "tests/ryn/fleeting_unit.h"
+#include "tests/support/trees.h"
+
+namespace Ryn::Testing {
+namespace {
+
+using Construction::UnitPtr;
+
+// The published example of SipHash-2-4: the key holds the bytes 0 to 15, and the message the bytes 0 to 14. The same
+// function with other rounds hashes units, so this pins what the rounds do and how bytes are taken, in any pieces.
+TEST(SipHash, GivesThePublishedValues) {
+  using Sip = Util::SipHash<2, 4>;
+  const Sip::Key key{0x0706050403020100, 0x0F0E0D0C0B0A0908};
+  std::array<std::uint8_t, 15> message{};
+  std::iota(message.begin(), message.end(), std::uint8_t{0});
+  const std::span<const std::uint8_t> bytes(message);
+
+  EXPECT_EQ(Sip(key).Finish(), 0x726FDB47DD0E0E31U);
+  Sip whole(key);
+  whole.Add(bytes);
+  EXPECT_EQ(whole.Finish(), 0xA129CA6149BE45E5U);
+  Sip word(key);
+  word.Add(0x0706050403020100);
+  word.Add(bytes.subspan(8));
+  EXPECT_EQ(word.Finish(), 0xA129CA6149BE45E5U);
+  Sip ragged(key);
+  ragged.Add(bytes.first(3));
+  ragged.Add(0x0A09080706050403);
+  ragged.Add(bytes.subspan(11));
+  EXPECT_EQ(ragged.Finish(), 0xA129CA6149BE45E5U);
+}
+
+Tree NestIn(Nesting nesting, std::size_t depth, const Tree& leaf) { return Tree(Nest(nesting, depth, leaf)); }
+
+// Distinct units that a hash which stops some levels down, or combines its parts without a key, puts in one bucket:
+// units that differ only far down, by a value, a name or a size, and units whose parts trade places. Each has a hash
+// of its own, of the whole unit and of its value alone.
+TEST(UnitHash, TellsApartUnitsThatDifferOnlyFarDown) {
+  std::vector<Tree> units;
+  for (const Nesting nesting : {Nesting::Arrays, Nesting::Composites, Nesting::Traits}) {
+    for (const std::size_t depth : {3, 4, 7, 40}) {
+      for (int leaf = 0; leaf < 40; ++leaf)
+        units.push_back(NestIn(nesting, depth, leaf));
+      units.push_back(NestIn(nesting, depth, Composite({{"a", 1}})));
+      units.push_back(NestIn(nesting, depth, Composite({{"b", 1}})));
+      units.push_back(NestIn(nesting, depth, Array(1, 1)));
+      units.push_back(NestIn(nesting, depth, Nil().With("a")));
+      units.push_back(NestIn(nesting, depth, Nil().With("b")));
+    }
+  }
+  for (int i = 0; i < 20; ++i) {
+    units.push_back(Array(i, i + 1));
+    units.push_back(Array(i + 1, i));
+    units.push_back(Composite({{"a", i}, {"b", i + 1}}));
+    units.push_back(Composite({{"a", i + 1}, {"b", i}}));
+    units.push_back(Nil().With("t", i).With("u", i + 1));
+    units.push_back(Nil().With("t", i + 1).With("u", i));
+  }
+
+  std::set<std::uint64_t> wholes;
+  std::set<std::uint64_t> values;
+  for (const Tree& unit : units) {
+    const std::optional<std::uint64_t> whole = Util::HashUnit(unit);
+    const std::optional<std::uint64_t> value = Util::HashUnitValue(Array(unit));
+    ASSERT_TRUE(whole && value) << testing::PrintToString(unit);
+    wholes.insert(*whole);
+    values.insert(*value);
+  }
+  EXPECT_EQ(wholes.size(), units.size());
+  EXPECT_EQ(values.size(), units.size());
+}
+
+Tree Bearing(const std::vector<Tree>& units) {
+  UnitPtr bearer = Factory().CreateNil();
+  for (const Tree& unit : units)
+    Util::AddTraitCopy(*bearer, Title("t"), unit, Factory());
+  return bearer;
+}
+
+// Our own unit that bears a trait of another implementation for each trait of `backing`, showing its unit. The
+// backing has to last as long as the bearer.
+UnitPtr BearingStrangers(const Tree& backing) {
+  UnitPtr bearer = Factory().CreateNil();
+  Util::ForEachTrait(backing, [&](const View::Trait& trait) {
+    bearer->GetTraits().Add(std::make_unique<Fleeting::Named<View::Trait>>(trait));
+  });
+  return bearer;
+}
+
+// A unit of ours that holds one of another implementation anywhere inside has no hash, and the other sees no call.
+TEST(UnitHash, ReadsNothingOfAUnitThatIsNotOurs) {
+  const Tree backing = Bearing({Composite({{"a", 1}})});
+  UnitPtr inArray = Factory().CreateArray();
+  Util::ExpectValue<Kind::Array>(*inArray).PushBack(BearingStrangers(backing));
+  UnitPtr inComposite = Factory().CreateComposite();
+  Util::AddProperty(*inComposite, Title("p"), BearingStrangers(backing), Factory());
+  UnitPtr inTrait = Factory().CreateNil();
+  Util::AddTrait(*inTrait, Title("s"), BearingStrangers(backing), Factory());
+  const UnitPtr bearer = BearingStrangers(backing);
+
+  const CallLog log;
+  EXPECT_EQ(Util::HashUnit(*bearer), std::nullopt);
+  EXPECT_NE(Util::HashUnitValue(*bearer), std::nullopt) << "the value alone leaves out the unit's own traits";
+  for (const UnitPtr* unit : {&inArray, &inComposite, &inTrait})
+    EXPECT_EQ(Util::HashUnit(**unit), std::nullopt);
+  for (const UnitPtr* unit : {&inArray, &inComposite})
+    EXPECT_EQ(Util::HashUnitValue(**unit), std::nullopt);
+  EXPECT_TRUE(log.calls.empty());
+}
+
+// The units of a tree, at any depth and in traits too.
+void Gather(const View::Unit& unit, std::set<const View::Unit*>& units) {
+  units.insert(&unit);
+  Util::ForEachTrait(unit, [&](const View::Trait& trait) { Gather(trait.GetValue(), units); });
+  Util::WithValue<Kind::Array>(unit, [&](const View::ArrayValue& array) {
+    Util::ForEachElement(array, [&](const View::Unit& element) { Gather(element, units); });
+  });
+  Util::WithValue<Kind::Composite>(unit, [&](const View::CompositeValue& composite) {
+    Util::ForEachProperty(composite, [&](const View::Property& property) { Gather(property.GetValue(), units); });
+  });
+}
+
+// The calls that the units inside a tree were given, its top left out, for the operations that read the top in their
+// own ways before they come to the search.
+std::vector<CallLog::Call> CallsInside(const CallLog& log, const Tree& tree) {
+  std::set<const View::Unit*> units;
+  Gather(tree, units);
+  units.erase(tree.Get());
+  std::vector<CallLog::Call> calls;
+  std::ranges::copy_if(log.calls, std::back_inserter(calls),
+                       [&](const CallLog::Call& call) { return units.contains(call.shown); });
+  return calls;
+}
+
+std::vector<Tree> Varied(int count) {
+  std::vector<Tree> units;
+  for (int i = 0; i < count; ++i) {
+    const Tree kinds[] = {i, Composite({{"a", i % 4}}), Array(i % 3, Nil().With("t", i % 2)), Tree(i % 5).With("u")};
+    units.push_back(kinds[i % 4]);
+  }
+  return units;
+}
+
+// An update's removals are many, and the object's elements are another implementation's: each element is tested
+// against the removals in their order, as the plain update tests it, and read for nothing else.
+TEST(ForeignUnits, SeeThePlainUpdateOfAnArray) {
+  const Tree object = ArrayOf(Varied(30));
+  std::vector<Tree> removed = Varied(12);
+  std::ranges::reverse(removed);
+  std::vector<Tree> marked;
+  std::vector<UnitPtr> removals;
+  for (const Tree& removal : removed) {
+    marked.push_back(removal.With("Removed"));
+    removals.push_back(Util::CopyUnitValue(marked.back(), Factory()));
+  }
+
+  CallLog merged;
+  Util::InternalMerge(FleetingUnit(object), ArrayOf(marked), Factory());
+  CallLog plain;
+  Util::WithValue<Kind::Array>(FleetingUnit(object), [&](const View::ArrayValue& elements) {
+    Util::ForEachElement(elements, [&](const View::Unit& element) {
+      if (std::ranges::none_of(removals,
+                               [&](const UnitPtr& removal) { return Util::UnitValuesEqual(element, *removal); }))
+        Util::CopyUnit(element, Factory());
+    });
+  });
+  EXPECT_FALSE(CallsInside(plain, object).empty());
+  EXPECT_EQ(CallsInside(merged, object), CallsInside(plain, object));
+}
+
+Tree Record(const Tree& previous, const Tree& next) {
+  return Composite({{"PreviousValue", previous}, {"NewValue", next}}).With("FullDiff");
+}
+
+// A trait merge whose entries are many and our own, for an object of another implementation: each of the object's
+// traits meets the entries in their order, as it meets those of a diff of another implementation, which nothing is
+// looked up in.
+TEST(ForeignUnits, SeeThePlainMergeOfTraits) {
+  const std::vector<Tree> units = Varied(16);
+  const Tree object = Bearing(units);
+  std::vector<Tree> entries;
+  for (std::size_t i = 0; i < units.size(); i += 2)
+    entries.push_back(Record(units[i], Tree(100 + static_cast<int>(i))));
+  entries.push_back(Tree(7).With("Added"));
+  const Tree diff = Bearing(entries);
+
+  CallLog merged;
+  Util::InternalMerge(FleetingUnit(object), diff, Factory());
+  CallLog plain;
+  Util::InternalMerge(FleetingUnit(object), FleetingUnit(diff), Factory());
+  EXPECT_FALSE(CallsInside(plain, object).empty());
+  EXPECT_EQ(CallsInside(merged, object), CallsInside(plain, object));
+}
+
+// Runs of traits as equality and the trait finder matched them before they were hashed.
+namespace Plainly {
+
+bool KeyLess(const View::Trait* left, const View::Trait* right) {
+  if (const auto byName = left->GetName() <=> right->GetName(); std::is_neq(byName))
+    return std::is_lt(byName);
+  if (Util::IsContainer(left->GetValue()) && Util::SameValueType(left->GetValue(), right->GetValue()))
+    return false;
+  return Util::CompareValues(left->GetValue(), right->GetValue()) < 0;
+}
+
+bool IsSameTrait(const View::Trait& left, const View::Trait& right) {
+  return left.GetName() == right.GetName() && Util::UnitsEqual(left.GetValue(), right.GetValue());
+}
+
+// Each left trait past the common start against every right one, then each right one that none matched against the
+// start.
+bool RunsEqual(TraitSpan left, TraitSpan right) {
+  const auto equal = [&](std::size_t l, std::size_t r) {
+    return Util::UnitsEqual(left[l]->GetValue(), right[r]->GetValue());
+  };
+  std::size_t inStep = 0;
+  while (inStep < std::min(left.size(), right.size()) && equal(inStep, inStep))
+    ++inStep;
+  if (inStep == left.size() && inStep == right.size())
+    return true;
+  if (left.size() == 1 && right.size() == 1)
+    return false;
+  std::vector<bool> paired(right.size());
+  for (std::size_t l = inStep; l < left.size(); ++l) {
+    bool found = false;
+    for (std::size_t r = 0; r < right.size(); ++r)
+      if (!(l == inStep && r == inStep) && equal(l, r))
+        found = paired[r] = true;
+    if (!found)
+      return false;
+  }
+  for (std::size_t r = inStep; r < right.size(); ++r) {
+    for (std::size_t l = 0; l < inStep && !paired[r]; ++l)
+      paired[r] = equal(l, r);
+    if (!paired[r])
+      return false;
+  }
+  return true;
+}
+
+bool TraitsEqual(const View::Unit& left, const View::Unit& right) {
+  const Util::TraitList leftTraits(left.GetTraits());
+  const Util::TraitList rightTraits(right.GetTraits());
+  TraitSpan leftRest = leftTraits.GetItems();
+  TraitSpan rightRest = rightTraits.GetItems();
+  while (!leftRest.empty() && !rightRest.empty()) {
+    if (leftRest.front()->GetName() != rightRest.front()->GetName())
+      return false;
+    if (!RunsEqual(Util::TakeRun(leftRest), Util::TakeRun(rightRest)))
+      return false;
+  }
+  return leftRest.empty() && rightRest.empty();
+}
+
+// The place after the last find first, then the whole run of the wanted key.
+bool TraitsIncluded(const View::Unit& source, const View::Unit& target) {
+  const Util::TraitList sourceTraits(source.GetTraits());
+  const Util::TraitList targetTraits(target.GetTraits());
+  const TraitSpan traits = targetTraits.GetItems();
+  std::size_t next = 0;
+  return std::ranges::all_of(sourceTraits.GetItems(), [&](const View::Trait* wanted) {
+    if (next < traits.size() && IsSameTrait(*wanted, *traits[next]))
+      return ++next, true;
+    std::size_t index = std::ranges::lower_bound(traits, wanted, KeyLess) - traits.begin();
+    for (; index < traits.size() && !KeyLess(wanted, traits[index]); ++index)
+      if (index != next && IsSameTrait(*wanted, *traits[index]))
+        return next = index + 1, true;
+    return false;
+  });
+}
+
+}  // namespace Plainly
+
+// Our own units whose traits of one name are mostly of another implementation, and a few our own, so that the runs
+// are long: equality and the trait finder test each pair as they did before runs were hashed.
+TEST(ForeignUnits, SeeThePlainMatchOfRunsInOurOwnUnits) {
+  std::vector<Tree> shown;
+  for (int i = 0; i < 12; ++i)
+    shown.push_back(Composite({{"a", i}}));
+  const Tree backing = Bearing(shown);
+  shown[5] = Composite({{"a", 50}});
+  const Tree otherBacking = Bearing(shown);
+
+  std::vector<UnitPtr> units;
+  for (const Tree* each : {&backing, &otherBacking, &backing}) {
+    units.push_back(BearingStrangers(*each));
+    Util::AddTraitCopy(*units.back(), Title("t"), Composite({{"b", 1}}), Factory());
+    Util::AddTraitCopy(*units.back(), Title("t"), Composite({{"b", 2}}), Factory());
+  }
+  const auto calls = [](auto match) {
+    const CallLog log;
+    const bool matched = match();
+    return std::pair(matched, log.calls);
+  };
+  for (const auto& [left, right] : {std::pair(0, 1), std::pair(1, 0), std::pair(0, 2)}) {
+    const View::Unit& l = *units[left];
+    const View::Unit& r = *units[right];
+    const auto equal = calls([&] { return Util::TraitsEqual(l, r); });
+    EXPECT_EQ(equal, calls([&] { return Plainly::TraitsEqual(l, r); })) << left << " against " << right;
+    EXPECT_FALSE(equal.second.empty());
+    const auto included = calls([&] { return Util::TraitsIncluded(l, r); });
+    EXPECT_EQ(included, calls([&] { return Plainly::TraitsIncluded(l, r); })) << left << " against " << right;
+  }
+}
+
+}  // namespace
+}  // namespace Ryn::Testing
