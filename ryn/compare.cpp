@@ -206,10 +206,8 @@ bool ApplyToBareObjects(PerformValueCompare& compare, const std::type_info& type
   return true;
 }
 
-// For two bare units of one class of ours that holds a text, a dword, a double, a composite or an array, the kinds that
-// trees hold most, hands their holders to the comparison and returns true. The class tells the kind, which saves the
-// two virtual calls of a visit on each pair, and containers go as holders, whose items are compared directly. Units of
-// other classes are not called at all.
+// The same as ApplyToBareTwins for the kinds that trees hold most, but the class of the units tells their kind, which
+// saves the two virtual calls of a visit on each pair. Units of other classes are not called at all.
 bool ApplyToCommonTwins(PerformValueCompare& compare, const View::Unit& left, const View::Unit& right) {
   const std::type_info& type = typeid(left);
   if (&type != &typeid(right))
