@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "common/stack_guard.h"
@@ -30,7 +29,6 @@ class Comparison {
   int Traits(const View::Unit& left, const View::Unit& right);
   int Arrays(const View::ArrayValue& left, const View::ArrayValue& right);
   int Composites(const View::CompositeValue& left, const View::CompositeValue& right);
-  int OwnArrays(ArrayValueHolder::Items left, ArrayValueHolder::Items right);
   int OwnComposites(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
   enum class Pairs { Skip, CompareUntilOneDiffers };
   bool AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
@@ -40,7 +38,6 @@ class Comparison {
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
 
  private:
-  int UnitsThroughInterfaces(const View::Unit& left, const View::Unit& right);
   int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
@@ -77,16 +74,6 @@ struct PerformValueCompare {
   void Apply(const View::ArrayValue& left, const View::ArrayValue& right) { result = comparison.Arrays(left, right); }
   void Apply(const View::CompositeValue& left, const View::CompositeValue& right) {
     result = comparison.Composites(left, right);
-  }
-
-  // Only our own twins are handed over as holders, so these need not ask.
-  void Apply(const ArrayValueHolder& left, const ArrayValueHolder& right) {
-    result = Sign(left.GetSize() <=> right.GetSize());
-    if (result == 0)
-      result = comparison.OwnArrays(left.GetItems(), right.GetItems());
-  }
-  void Apply(const CompositeValueHolder& left, const CompositeValueHolder& right) {
-    result = comparison.OwnComposites(left.GetItems(), right.GetItems());
   }
 
   Comparison& comparison;
@@ -192,43 +179,9 @@ const View::Trait* OnlyTraitOf(const View::Unit& unit) {
 
 bool IsLeaf(const View::Unit& unit) { return !IsContainer(unit) && !HasAnyTrait(unit); }
 
-// If both units are bare objects of class Object<H>, hands their holders to the comparison and returns true.
-template <class H>
-bool ApplyToBareObjects(PerformValueCompare& compare, const std::type_info& type, const View::Unit& left,
-                        const View::Unit& right) {
-  if (&type != &typeid(Object<H>))
-    return false;
-  const auto& ownLeft = static_cast<const Object<H>&>(left);
-  const auto& ownRight = static_cast<const Object<H>&>(right);
-  if (!ownLeft.IsBare() || !ownRight.IsBare())
-    return false;
-  compare.Apply(ownLeft.GetHolder(), ownRight.GetHolder());
-  return true;
-}
-
-// The same as ApplyToBareTwins for the kinds that trees hold most, but the class of the units tells their kind, which
-// saves the two virtual calls of a visit on each pair. Units of other classes are not called at all.
-bool ApplyToCommonTwins(PerformValueCompare& compare, const View::Unit& left, const View::Unit& right) {
-  const std::type_info& type = typeid(left);
-  if (&type != &typeid(right))
-    return false;
-  return ApplyToBareObjects<ComplexValueHolder<Kind::String>>(compare, type, left, right) ||
-         ApplyToBareObjects<ScalarValueHolder<Kind::DWord>>(compare, type, left, right) ||
-         ApplyToBareObjects<CompositeValueHolder>(compare, type, left, right) ||
-         ApplyToBareObjects<ScalarValueHolder<Kind::Double>>(compare, type, left, right) ||
-         ApplyToBareObjects<ArrayValueHolder>(compare, type, left, right);
-}
-
 int Comparison::Units(const View::Unit& left, const View::Unit& right) {
   if (&left == &right)
     return 0;
-  if (PerformValueCompare compare{*this}; ApplyToCommonTwins(compare, left, right))
-    return compare.result;
-  return UnitsThroughInterfaces(left, right);
-}
-
-// Out of line, so that the frame of each step down through the common kinds stays small.
-[[gnu::noinline]] int Comparison::UnitsThroughInterfaces(const View::Unit& left, const View::Unit& right) {
   if (PerformValueCompare compare{*this}; ApplyToBareTwins(compare, left, right))
     return compare.result;
   const int byValue = Values(left, right);
@@ -281,16 +234,6 @@ int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& rig
   ArrayComparisonWalker walker(*this);
   WalkArrayElements(left, right, walker);
   return walker.GetResult();
-}
-
-// The same answer as the walk of elements, for arrays of one size.
-int Comparison::OwnArrays(ArrayValueHolder::Items left, ArrayValueHolder::Items right) {
-  Common::CheckStackDepth();
-  for (std::size_t index = 0; index < left.size(); ++index) {
-    if (const int order = Units(*left[index], *right[index]); order != 0)
-      return order;
-  }
-  return 0;
 }
 
 // The first place at or after `from` whose name is not less than `name`. Steps that double in length keep a walk over
