@@ -1,5 +1,6 @@
 #include "bench/hostile_shapes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -178,14 +179,26 @@ int CountElements(const Tree& tree) {
   return count;
 }
 
+// A number as the only element of arrays nested this deep.
+void Nested(StreamWriter& out, std::uint32_t number, int arrays) {
+  for (int level = 0; level < arrays; ++level)
+    out.Tags("UA");
+  out.Tags("U").DWord(number).Tags("E");
+  for (int level = 0; level < arrays; ++level)
+    out.Tags("E");
+}
+
 // A unit with many numbers as traits of one name, in ascending order, and a diff whose records remove each of them.
 // The size is that of the diff. The count is of the traits that stay.
+template <int Arrays>
 DiffPair TraitRecords(std::size_t size) {
   using namespace std::string_view_literals;
   const auto record = [](StreamWriter& out, std::uint32_t number) {
     out.Tags("T").String("k").Tags("UCT").String("FullDiff").Tags("U\0E"sv);
     out.Tags("P").String("NewValue").Tags("U\0T"sv).String("Removed").Tags("U\0EE"sv);
-    out.Tags("P").String("PreviousValue").Tags("U").DWord(number).Tags("EE");
+    out.Tags("P").String("PreviousValue");
+    Nested(out, number, Arrays);
+    out.Tags("E");
   };
   StreamWriter sample;
   record(sample, 0);
@@ -196,7 +209,8 @@ DiffPair TraitRecords(std::size_t size) {
   StreamWriter diff;
   diff.Tags("UCT").String("PackedDiff").Tags("U\0E"sv);
   for (std::uint32_t i = 0; i < count; ++i) {
-    object.Tags("T").String("k").Tags("U").DWord(i).Tags("E");
+    object.Tags("T").String("k");
+    Nested(object, i, Arrays);
     record(diff, i);
   }
   return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), 0};
@@ -214,9 +228,10 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 2> DiffShapes{{
+constexpr std::array<DiffShape, 3> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
-    {"records for many traits of one name", TraitRecords, CountTraits},
+    {"records for many traits of one name", TraitRecords<0>, CountTraits},
+    {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
 }};
 
 constexpr std::array<std::size_t, 2> DiffSizes{128 << 10, 1 << 20};
@@ -253,33 +268,77 @@ void PrintHandMadeDiffs(const Results& results) {
   }
 }
 
-// Traits of one name, each an array of a number and a composite. The numbers order the traits in groups of three,
-// and inside a group the composites form a cycle: {a, z} below {b}, {b} below {a, b}, and {a, b} below {a, z}. So the
-// order in which a group arrives decides the order in which it is stored, and the twins, whose items come in
-// opposite orders, are equal but stored otherwise.
-std::pair<Bytes, Bytes> CyclicTraits(std::size_t size) {
+// One trait of a group of three, an array of the group's number and a composite. Inside a group the composites form a
+// cycle: {a, z} below {b}, {b} below {a, b}, and {a, b} below {a, z}. So the order in which a group arrives decides the
+// order in which it is stored. The number lies inside as many arrays as asked.
+void CyclicTrait(StreamWriter& out, std::uint32_t i, int arrays) {
   using namespace std::string_view_literals;
-  const auto write = [](StreamWriter& out, std::uint32_t i) {
-    const auto property = [&](const char* name) { out.Tags("P").String(name).Tags("U\0E"sv); };
-    out.Tags("T").String("k").Tags("UAU").DWord(i / 3).Tags("EUC");
-    property(i % 3 == 1 ? "b" : "a");
-    if (i % 3 != 1)
-      property(i % 3 == 0 ? "z" : "b");
-    out.Tags("EE");
-  };
+  const auto property = [&](const char* name) { out.Tags("P").String(name).Tags("U\0E"sv); };
+  out.Tags("T").String("k").Tags("UA");
+  Nested(out, i / 3, arrays);
+  out.Tags("UC");
+  property(i % 3 == 1 ? "b" : "a");
+  if (i % 3 != 1)
+    property(i % 3 == 0 ? "z" : "b");
+  out.Tags("EE");
+}
+
+// Traits of one name, in groups of three, whose twins come in the opposite order: equal, but stored otherwise.
+template <int Arrays>
+std::pair<Bytes, Bytes> CyclicTraits(std::size_t size) {
   std::uint32_t count = 0;
   Bytes forwards = Fill("C", size, [&](StreamWriter& out, std::uint32_t i) {
-    write(out, i);
+    CyclicTrait(out, i, Arrays);
     count = i + 1;
   });
   StreamWriter backwards;
   backwards.Tags("UC");
   for (std::uint32_t i = count; i > 0; --i)
-    write(backwards, i - 1);
+    CyclicTrait(backwards, i - 1, Arrays);
   return {std::move(forwards), std::move(backwards.Tags("E").bytes)};
 }
 
-constexpr const char* CyclicTraitsName = "cyclic traits";
+// A unit whose traits of one name are nine of the cycle and one that holds the next such unit, level after level,
+// with twins that take each level in the opposite order. Each level is searched through its hashes, inside the
+// equality test of the level around it, which has just hashed it whole; a search that hashed every level again would
+// cost the size times the depth.
+std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
+  using namespace std::string_view_literals;
+  constexpr std::uint32_t PerLevel = 9;
+  StreamWriter sample;
+  for (std::uint32_t i = 0; i < PerLevel; ++i)
+    CyclicTrait(sample, i, 0);
+  const std::size_t levels = std::max<std::size_t>(1, size / sample.bytes.size());
+
+  const auto write = [&](bool backwards) {
+    StreamWriter out;
+    for (std::size_t level = 0; level < levels; ++level) {
+      out.Tags("U\0"sv);
+      for (std::uint32_t i = 0; i < PerLevel; ++i)
+        CyclicTrait(out, backwards ? PerLevel - 1 - i : i, 0);
+      out.Tags("T").String("k").Tags("UAU").DWord(PerLevel).Tags("E");
+    }
+    out.Tags("U\0E"sv);
+    for (std::size_t level = 0; level < levels; ++level)
+      out.Tags("EE");
+    return std::move(out.bytes);
+  };
+  return {write(false), write(true)};
+}
+
+struct TwinShape {
+  const char* name;
+  std::pair<Bytes, Bytes> (*make)(std::size_t size);
+};
+
+constexpr std::array<TwinShape, 2> CyclicShapes{{
+    {"traits of one name, composites in a cycle", CyclicTraits<0>},
+    {"traits of one name, composites in a cycle, told apart four arrays down", CyclicTraits<4>},
+}};
+
+// Smaller, as each level is a level of recursion too.
+constexpr std::array<std::size_t, 2> NestedSizes{64 << 10, 512 << 10};
+constexpr const char* NestedName = "traits of one name in a cycle, nested in such traits level after level";
 
 Bytes Serialize(const Tree& tree) {
   const Owned<DataBlob> blob = Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
@@ -289,21 +348,37 @@ Bytes Serialize(const Tree& tree) {
   return {data, data + length};
 }
 
+void RegisterTwins(const char* name, const std::pair<Bytes, Bytes>& blobs, std::size_t size) {
+  const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(blobs.first), Load(blobs.second));
+  Require(Serialize(twins->first) != Serialize(twins->second), "traits that arrive otherwise are stored otherwise");
+  Require(Compare(twins->first, twins->second) == 0, "and are equal all the same");
+  Measure(NameOf("hostile compare", name, std::to_string(size)),
+          [twins] { return Compare(twins->first, twins->second); });
+}
+
 void RegisterCyclicTraits() {
-  for (const std::size_t size : Sizes) {
-    const auto [forwards, backwards] = CyclicTraits(size);
-    const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(forwards), Load(backwards));
-    Require(Serialize(twins->first) != Serialize(twins->second), "traits that arrive otherwise are stored otherwise");
-    Require(Compare(twins->first, twins->second) == 0, "and are equal all the same");
-    Measure(NameOf("hostile compare", CyclicTraitsName, std::to_string(size)),
-            [twins] { return Compare(twins->first, twins->second); });
-  }
+  for (const TwinShape& shape : CyclicShapes)
+    for (const std::size_t size : Sizes)
+      RegisterTwins(shape.name, shape.make(size), size);
+  for (const std::size_t size : NestedSizes)
+    RegisterTwins(NestedName, NestedCyclicTraits(size), size);
 }
 
 void PrintCyclicTraits(const Results& results) {
   std::puts("\n| equal, stored otherwise | compare 2 MiB | compare 16 MiB | growth |\n|---|---|---|---|");
-  std::printf("| traits of one name, composites in a cycle |");
-  PrintTimes(results, "hostile compare", CyclicTraitsName);
+  for (const TwinShape& shape : CyclicShapes) {
+    std::printf("| %s |", shape.name);
+    PrintTimes(results, "hostile compare", shape.name);
+    std::puts("");
+  }
+  std::puts("\n| equal, stored otherwise | compare 64 KiB | compare 512 KiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", NestedName);
+  const auto name = [](std::size_t size) { return NameOf("hostile compare", NestedName, std::to_string(size)); };
+  for (const std::size_t size : NestedSizes) {
+    const std::optional<double> time = results.Find(name(size));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+  }
+  PrintCell(results.Ratio(name(NestedSizes[1]), name(NestedSizes[0])));
   std::puts("");
 }
 
