@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/stack_guard.h"
@@ -69,51 +70,118 @@ auto UnitsOf(TraitSpan run) {
   return [run](std::size_t place) { return &OwnUnitOf(*run[place]); };
 }
 
+// Two runs of traits of one name, and the pairs of their units that have been tested.
+class RunPairing {
+ public:
+  RunPairing(TraitSpan left, TraitSpan right) : left_(left), right_(right) {}
+
+  bool Equal(std::size_t l, std::size_t r) const { return UnitsEqual(left_[l]->GetValue(), right_[r]->GetValue()); }
+
+  // The leading pairs that are equal, one after the other.
+  std::size_t CountSteps() const {
+    std::size_t steps = 0;
+    while (steps < std::min(left_.size(), right_.size()) && Equal(steps, steps))
+      ++steps;
+    return steps;
+  }
+
+  // Each left trait past the steps against every right one, and then each right one that none matched against the
+  // steps. A unit of another implementation sees these calls, so this stays the way wherever one may take part.
+  bool ByScanning(std::size_t steps) {
+    paired_.resize(right_.size());
+    for (std::size_t l = steps; l < left_.size(); ++l) {
+      if (!PairWithEvery(l, steps))
+        return false;
+    }
+    return RightOnesMatchSteps(steps);
+  }
+
+  // Every right unit is ours and hashed. A left trait stops at the first right one of its bucket that equals it,
+  // so that runs of many equal traits cost no more than their length; a right one that is left over then searches
+  // the left traits that stopped early, past the pairs that were found unequal, and the steps last.
+  bool ByHashes(std::size_t steps, const UnitIndex& inRight) {
+    paired_.resize(right_.size());
+    std::vector<bool> stoppedEarly(left_.size());
+    unequal_.emplace_back(steps, steps);
+    for (std::size_t l = steps; l < left_.size(); ++l) {
+      const std::optional<bool> found = inRight.FindByHash(OwnUnitOf(*left_[l]), [&](std::size_t r) -> bool {
+        if (l == steps && r == steps)
+          return false;
+        if (Equal(l, r))
+          return paired_[r] = true;
+        unequal_.emplace_back(l, r);
+        return false;
+      });
+      // A left unit that is not ours, or too deep to hash, is tested against every right one.
+      if (found ? !*found : !PairWithEvery(l, steps))
+        return false;
+      stoppedEarly[l] = found.has_value();
+    }
+    std::ranges::sort(unequal_);
+
+    std::optional<UnitIndex> inLeft;
+    for (std::size_t r = steps; r < right_.size(); ++r) {
+      if (paired_[r])
+        continue;
+      if (!inLeft) {
+        inLeft.emplace(left_.size(), Hashing::WholeUnits,
+                       [&](std::size_t l) { return stoppedEarly[l] ? &OwnUnitOf(*left_[l]) : nullptr; });
+      }
+      paired_[r] = inLeft->Find(OwnUnitOf(*right_[r]),
+                                [&](std::size_t l) { return stoppedEarly[l] && !Tested(l, r) && Equal(l, r); });
+    }
+    return RightOnesMatchSteps(steps);
+  }
+
+ private:
+  // Once they are sorted, whether the pair is among those found unequal.
+  bool Tested(std::size_t l, std::size_t r) const { return std::ranges::binary_search(unequal_, std::pair(l, r)); }
+
+  // Marks every right trait that equals the left one, but the pair that ended the steps.
+  bool PairWithEvery(std::size_t l, std::size_t steps) {
+    bool found = false;
+    for (std::size_t r = 0; r < right_.size(); ++r) {
+      if (!(l == steps && r == steps) && Equal(l, r))
+        found = paired_[r] = true;
+    }
+    return found;
+  }
+
+  bool RightOnesMatchSteps(std::size_t steps) const {
+    std::optional<UnitIndex> inSteps;
+    const TraitSpan stepped = left_.first(steps);
+    for (std::size_t r = steps; r < right_.size(); ++r) {
+      if (paired_[r])
+        continue;
+      if (!inSteps)
+        inSteps.emplace(stepped.size(), Hashing::WholeUnits, UnitsOf(stepped));
+      if (!inSteps->Find(OwnUnitOf(*right_[r]), [&](std::size_t l) { return Equal(l, r); }))
+        return false;
+    }
+    return true;
+  }
+
+  TraitSpan left_;
+  TraitSpan right_;
+  std::vector<bool> paired_;  // The right traits that some left one equals. None is needed while the steps last.
+  std::vector<std::pair<std::size_t, std::size_t>> unequal_;  // Each once; sorted when the left traits are paired.
+};
+
 // Whether two runs of traits of one name are equal as sets.
 //
 // No pair of units is tested twice. Testing inclusion in both directions would double the work at every level of
 // nested traits, and a blob of a kilobyte would never finish loading.
 bool RunsEqual(TraitSpan left, TraitSpan right) {
-  const auto equal = [&](std::size_t l, std::size_t r) {
-    return UnitsEqual(left[l]->GetValue(), right[r]->GetValue());
-  };
-
-  std::size_t inStep = 0;
-  while (inStep < std::min(left.size(), right.size()) && equal(inStep, inStep))
-    ++inStep;
-  if (inStep == left.size() && inStep == right.size())
+  RunPairing pairing(left, right);
+  const std::size_t steps = pairing.CountSteps();
+  if (steps == left.size() && steps == right.size())
     return true;
   if (left.size() == 1 && right.size() == 1)
     return false;
 
   // The same traits can be stored in another order, or one of them twice, when the order of their units has a cycle.
-  // Each left trait is tested against the right ones that may equal it, in their order: all of them, or those that
-  // share its hash.
   const UnitIndex inRight(right.size(), Hashing::WholeUnits, UnitsOf(right));
-  std::vector<bool> paired(right.size());
-  for (std::size_t l = inStep; l < left.size(); ++l) {
-    bool found = false;
-    inRight.Find(OwnUnitOf(*left[l]), [&](std::size_t r) {
-      const bool endedTheSteps = l == inStep && r == inStep;
-      if (!endedTheSteps && equal(l, r))
-        found = paired[r] = true;
-      return false;
-    });
-    if (!found)
-      return false;
-  }
-
-  std::optional<UnitIndex> inLeft;
-  const TraitSpan steps = left.first(inStep);
-  for (std::size_t r = inStep; r < right.size(); ++r) {
-    if (paired[r])
-      continue;
-    if (!inLeft)
-      inLeft.emplace(steps.size(), Hashing::WholeUnits, UnitsOf(steps));
-    if (!inLeft->Find(OwnUnitOf(*right[r]), [&](std::size_t l) { return equal(l, r); }))
-      return false;
-  }
-  return true;
+  return inRight.HasHashes() ? pairing.ByHashes(steps, inRight) : pairing.ByScanning(steps);
 }
 
 bool CollectionsEqual(const View::Traits& left, const View::Traits& right) {

@@ -89,6 +89,9 @@ class UnitIndex : public Common::NonCopyable {
   UnitIndex(UnitIndex&&) = delete;
   UnitIndex& operator=(UnitIndex&&) = delete;
 
+  // Whether the places are many and all their units ours, so that a look-up of a unit of ours goes by its hash.
+  bool HasHashes() const { return indexed_; }
+
   // Calls `visit` with the places whose units share the wanted unit's hash, in their order, until it returns true,
   // and tells whether it did. Nothing, and no call, if the index can't tell: the places are few, or some unit of
   // theirs, or the wanted one, is not ours.

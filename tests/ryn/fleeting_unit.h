@@ -49,7 +49,7 @@ class CallLog {
   std::vector<Call> calls;
 
  private:
-  static inline CallLog* open_ = nullptr;
+  static inline thread_local CallLog* open_ = nullptr;  // Each thread notes the calls that it makes.
   CallLog* outer_;
 };
 

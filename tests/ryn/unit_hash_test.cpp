@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ryn/trait_list.h"
@@ -326,6 +329,79 @@ TEST(ForeignUnits, SeeThePlainMatchOfRunsInOurOwnUnits) {
     const auto included = calls([&] { return Util::TraitsIncluded(l, r); });
     EXPECT_EQ(included, calls([&] { return Plainly::TraitsIncluded(l, r); })) << left << " against " << right;
   }
+}
+
+// A nil of another implementation whose collection hands out each trait of the backing as many times as it is told,
+// one after the other, which keeps their order. Ours keep one of equal traits; another implementation need not.
+class RepeatingTraits final : public View::Unit, View::Traits {
+ public:
+  RepeatingTraits(const Tree& backing, std::vector<std::size_t> times) : backing_(backing), times_(std::move(times)) {}
+
+  void Accept(View::UnitReader& reader) const override { (*backing_).Accept(reader); }
+  const View::Traits& GetTraits() const override { return *this; }
+
+  void ForEach(ItemProcessor<const View::Trait>& processor) const override { Hand(nullptr, processor); }
+  void ForEachNamed(const Title& name, ItemProcessor<const View::Trait>& processor) const override {
+    Hand(&name, processor);
+  }
+
+ private:
+  void Hand(const Title* name, ItemProcessor<const View::Trait>& processor) const {
+    std::vector<const View::Trait*> traits;
+    Util::ForEachTrait(*backing_, [&](const View::Trait& trait) { traits.push_back(&trait); });
+    for (std::size_t i = 0; i < traits.size(); ++i) {
+      if (name != nullptr && traits[i]->GetName() != *name)
+        continue;
+      for (std::size_t time = 0; time < times_[i]; ++time)
+        if (processor.Process(*traits[i]))
+          return;
+    }
+  }
+
+  const Tree& backing_;
+  std::vector<std::size_t> times_;
+};
+
+// Runs of one name that hold a trait many times, long enough to be searched through hashes and with units whose order
+// has a cycle, NaNs and signed zeros: equality finds what testing every pair finds, whichever way round.
+TEST(RunsOfOneName, HoldingEqualTraitsManyTimesAreEqualAsEveryPairTells) {
+  std::vector<Tree> pool;
+  for (int i = 0; i < 4; ++i)
+    pool.push_back(Composite({{"a", i}}));
+  pool.insert(pool.end(), {Composite({{"a", 0}, {"z", 0}}), Composite({{"b", 0}}), Composite({{"a", 0}, {"b", 0}}),
+                           Composite({{"d", 0.0}}), Composite({{"d", -0.0}}), Composite({{"n", std::nan("")}})});
+  int equal = 0;
+  int unequal = 0;
+  for (std::uint32_t seed = 0; seed < 200 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    // A NaN now and then, which no trait equals, and one unit fewer on the right now and then.
+    std::vector<Tree> units(pool.begin(), pool.end() - (random() % 4 == 0 ? 0 : 1));
+    const std::size_t leftOut = random() % 2 == 0 ? random() % units.size() : units.size();
+    const auto side = [&](std::size_t without) {
+      std::vector<Tree> shuffled;
+      for (std::size_t i = 0; i < units.size(); ++i)
+        if (i != without)
+          shuffled.push_back(units[i]);
+      std::ranges::shuffle(shuffled, random);
+      const Tree backing = Bearing(shuffled);
+      std::vector<std::size_t> times(shuffled.size());
+      for (std::size_t& each : times)
+        each = random() % 4 == 0 ? 1 + random() % 30 : 1 + random() % 2;
+      return std::pair(backing, times);
+    };
+    const auto [leftBacking, leftTimes] = side(units.size());
+    const auto [rightBacking, rightTimes] = side(leftOut);
+    const RepeatingTraits left(leftBacking, leftTimes);
+    const RepeatingTraits right(rightBacking, rightTimes);
+    for (const auto& [one, other] : {std::pair(&left, &right), std::pair(&right, &left)}) {
+      const bool found = Util::TraitsEqual(*one, *other);
+      EXPECT_EQ(found, Plainly::TraitsEqual(*one, *other));
+      ++(found ? equal : unequal);
+    }
+  }
+  EXPECT_GT(equal, 20) << "the cases no longer reach equal runs";
+  EXPECT_GT(unequal, 20);
 }
 
 }  // namespace
