@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "common/error_record.h"
+#include "common/flat_error_payload.h"
 
 namespace Common {
 namespace {
@@ -89,6 +90,11 @@ Error MakeErrorNarrow(uint32_t code, const char* message, const ErrorLocation& l
 
 Error MakeErrorWide(uint32_t code, const char16_t* message, const ErrorLocation& location) noexcept {
   return MakeStandardError(WideOps, code, message, location);
+}
+
+bool IsOwnErrorPayload(const ErrorPayload& record) noexcept {
+  return record.ops == &NarrowOps || record.ops == &WideOps || record.ops == &TracedOps ||
+         record.ops == &OutOfMemoryOps || IsFlatErrorPayload(record);
 }
 
 Error MakeTracedError(uint32_t code, const char16_t* message, const ErrorLocation& location) noexcept {

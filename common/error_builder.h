@@ -45,6 +45,10 @@ inline Error MakeTracedError(uint32_t code, const String& message, const ErrorLo
   return MakeTracedError(code, message.c_str(), location);
 }
 
+// Whether the functions of the record are those of this library: a record that it made here, a flat one, or the one
+// for exhausted memory. Another module's record may answer its functions in its own ways.
+bool IsOwnErrorPayload(const ErrorPayload& record) noexcept;
+
 // Makes `inner` the reason of `error`, in place of an earlier one; "no error" becomes `inner` itself. Other holders of
 // the record see no change. If that takes a copy and memory runs out, `error` stays as it is.
 void AttachReason(Error& error, const Error& inner) noexcept;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "common/error.h"
+#include "common/error_builder.h"
 #include "common/error_code.h"
 #include "common/error_parameters.h"
 #include "common/stack_guard.h"
@@ -206,10 +207,14 @@ void AddParameter(Hasher& out, const Common::ErrorParameter& parameter) {
   }
 }
 
-// Errors are equal if their records have the same codes, down to the first without one, and equal parameters.
-void AddData(Hasher& out, const Kind::Error& error) {
+// Errors are equal if their records have the same codes, down to the first without one, and equal parameters. A
+// record of another module's has functions of its own, which a comparison calls only while the codes agree, so an
+// error that holds one has no hash.
+bool AddError(Hasher& out, const Kind::Error& error) {
   for (const Common::ErrorPayload* record = error.GetPayload(); record != nullptr && record->code != 0;
        record = record->next) {
+    if (!Common::IsOwnErrorPayload(*record))
+      return false;
     const std::vector<Common::ErrorParameter> parameters = Common::ReadErrorParameters(*record);
     out.Add(NextRecord);
     out.Add(record->code);
@@ -218,6 +223,7 @@ void AddData(Hasher& out, const Kind::Error& error) {
       AddParameter(out, parameter);
   }
   out.Add(NoMoreRecords);
+  return true;
 }
 
 // +0 and -0 are equal. A NaN equals nothing but the very unit that holds it, so it may hash by where its value lives;
@@ -360,9 +366,11 @@ class UnitHasher {
       out.Add(FirstWord(value, flags));
       if constexpr (std::is_same_v<K, Kind::Array>)
         return AddElements(out, value);
-      if constexpr (std::is_same_v<K, Kind::Composite>)
+      else if constexpr (std::is_same_v<K, Kind::Composite>)
         return AddProperties(out, value);
-      if constexpr (DataKind<K> && !InFirstWord<K>)
+      else if constexpr (std::is_same_v<K, Kind::Error>)
+        return AddError(out, value.GetValue());
+      else if constexpr (DataKind<K> && !InFirstWord<K>)
         AddData(out, value.GetValue());
       return true;
     }

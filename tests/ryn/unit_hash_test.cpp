@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_builder.h"
+#include "common/error_record.h"
+#include "common/flat_error.h"
 #include "ryn/trait_list.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
@@ -134,6 +137,52 @@ TEST(UnitHash, ReadsNothingOfAUnitThatIsNotOurs) {
   for (const UnitPtr* unit : {&inArray, &inComposite})
     EXPECT_EQ(Util::HashUnitValue(**unit), std::nullopt);
   EXPECT_TRUE(log.calls.empty());
+}
+
+// A record of another module's, whose functions count their calls.
+int foreignRecordCalls = 0;
+
+constexpr Common::ErrorPayloadOps ForeignRecordOps{
+    Common::FreeErrorPayload,
+    Common::CloneErrorPayload,
+    [](std::u16string& out, const Common::ErrorPayload* /*record*/) { ++foreignRecordCalls, out.clear(); },
+    [](const Common::ErrorPayload* /*record*/, const char* /*name*/) -> std::int64_t { return ++foreignRecordCalls; },
+    [](const Common::ErrorPayload* /*record*/, const char* /*name*/) -> const char* {
+      return ++foreignRecordCalls, "x";
+    },
+    [](const Common::ErrorPayload* /*record*/, const char* /*name*/) -> const char16_t* {
+      return ++foreignRecordCalls, nullptr;
+    },
+    [](const Common::ErrorPayload* /*record*/) { return ++foreignRecordCalls, "p"; }};
+
+// An error's records are read where they are ours, of any kind: equal errors hash alike, whether made here or loaded
+// from bytes. A record of another module's is never called, and leaves the unit without a hash.
+TEST(UnitHash, ReadsNoErrorRecordOfAnotherModule) {
+  const Kind::Error made = Common::MakeErrorNarrow(7, "made here", {});
+  const Tree loaded = Value(Common::DeserializeErrorChain(Common::SerializeErrorChain(made)));
+  ASSERT_EQ(Tree(Value(made)), loaded);
+  ASSERT_NE(Util::HashUnit(Value(made)), std::nullopt);
+  EXPECT_EQ(Util::HashUnit(Value(made)), Util::HashUnit(loaded));
+
+  const Kind::Error foreign(Common::AllocateErrorPayload(sizeof(Common::ErrorPayload), ForeignRecordOps, 7, {}));
+  ASSERT_NE(foreign.GetPayload(), nullptr);
+  Kind::Error withForeignReason = made;
+  Common::AttachReason(withForeignReason, foreign);
+  // A new unit copies the records into ours; a value set later shares them.
+  foreignRecordCalls = 0;
+  for (const Kind::Error& error : {foreign, withForeignReason}) {
+    const auto holding = [&] {
+      UnitPtr unit = Value(made).Copy();
+      Util::ExpectValue<Kind::Error>(*unit).SetValue(error);
+      return unit;
+    };
+    const UnitPtr unit = holding();
+    UnitPtr array = Factory().CreateArray();
+    Util::ExpectValue<Kind::Array>(*array).PushBack(holding());
+    EXPECT_EQ(Util::HashUnit(*unit), std::nullopt);
+    EXPECT_EQ(Util::HashUnit(*array), std::nullopt);
+  }
+  EXPECT_EQ(foreignRecordCalls, 0);
 }
 
 // The units of a tree, at any depth and in traits too.
