@@ -395,6 +395,10 @@ void RegisterHostileShapes() {
       Measure(NameOf("hostile load", shape.name, std::to_string(size)), [bytes] { return Load(bytes); });
       Measure(NameOf("hostile compare", shape.name, std::to_string(size)),
               [twins] { return Compare(twins->first, twins->second); });
+      // A copy is built in the order of the tree, so it lies in order in memory however its blob came.
+      const auto copies = std::make_shared<std::pair<Tree, Tree>>(Copy(twins->first), Copy(twins->second));
+      Measure(NameOf("hostile compare of copies", shape.name, std::to_string(size)),
+              [copies] { return Compare(copies->first, copies->second); });
     }
   }
   for (const std::size_t size : Sizes) {
@@ -416,6 +420,12 @@ void PrintHostileShapes(const Results& results) {
     std::printf("| %s |", shape.name);
     PrintTimes(results, "hostile load", shape.name);
     PrintTimes(results, "hostile compare", shape.name);
+    std::puts("");
+  }
+  std::puts("\n| shape | compare copies 2 MiB | compare copies 16 MiB | growth |\n|---|---|---|---|");
+  for (const Shape& shape : LoadShapes) {
+    std::printf("| %s |", shape.name);
+    PrintTimes(results, "hostile compare of copies", shape.name);
     std::puts("");
   }
   std::puts("\n| shape | consolidate 2 MiB | consolidate 16 MiB | growth |\n|---|---|---|---|");

@@ -18,10 +18,6 @@ Owned<DataBlob> Serialize(const Tree& tree) {
   return Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
 }
 
-Tree Copy(const Tree& tree) {
-  return Take<DataUnitHandle>([&](auto out) { return Data_CopyUnit(out, tree.get(), "", nullptr); });
-}
-
 Tree Combine(decltype(Data_Diff) operation, const Tree& a, const Tree& b) {
   return Take<DataUnitHandle>([&](auto out) { return operation(a.get(), "", b.get(), "", out, nullptr); });
 }

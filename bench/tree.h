@@ -47,6 +47,10 @@ inline Tree Load(const Bytes& bytes) {
   return Take<DataUnitHandle>([&](auto out) { return Data_Deserialize(out, bytes.data(), bytes.size(), nullptr); });
 }
 
+inline Tree Copy(const Tree& tree) {
+  return Take<DataUnitHandle>([&](auto out) { return Data_CopyUnit(out, tree.get(), "", nullptr); });
+}
+
 inline int Compare(const Tree& left, const Tree& right) {
   int order = 0;
   Check(Data_CompareUnit(left.get(), "", right.get(), "", &order));
