@@ -97,11 +97,33 @@ const UnitIndex* TraitFinder::IndexOfRun(std::size_t first, const View::Trait& w
   return &*run_;
 }
 
+// A trait that the test in step failed to pair stays where it is, and every trait that is wanted after it is tested
+// against it again. Where both units are ours, their hashes settle most of those tests, so that a large unit there is
+// read once rather than once for each trait that comes.
+bool TraitFinder::DiffersFromNext(const View::Trait& wanted) {
+  if (failedAt_ != next_)
+    return false;
+  if (!hashedFailed_) {
+    hashOfFailed_ = HashUnit(OwnUnitOf(*traits_[next_]));
+    hashedFailed_ = true;
+  }
+  if (!hashOfFailed_)
+    return false;
+  const std::optional<std::uint64_t> hash = HashUnit(OwnUnitOf(wanted));
+  return hash && *hash != *hashOfFailed_;
+}
+
 // The plain search tests each trait of the wanted key in turn. Where the run of that key is long and our own, the
 // index of its hashes tells which ones need the test.
 const View::Trait* TraitFinder::FindEqual(const View::Trait& wanted) {
-  if (next_ < traits_.size() && IsSameTrait(wanted, *traits_[next_]))
-    return traits_[next_++];
+  if (next_ < traits_.size() && !DiffersFromNext(wanted)) {
+    if (IsSameTrait(wanted, *traits_[next_]))
+      return traits_[next_++];
+    if (failedAt_ != next_) {
+      failedAt_ = next_;
+      hashedFailed_ = false;
+    }
+  }
 
   const auto found = [&](std::size_t index) {
     next_ = index + 1;

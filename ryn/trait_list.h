@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -68,11 +69,18 @@ class TraitFinder {
   // the run's end can't be found without reading a unit that is not ours.
   const UnitIndex* IndexOfRun(std::size_t first, const View::Trait& wanted);
 
+  // Whether the hashes tell that the wanted trait's unit differs from the one at the place after the last find, once
+  // a test of another against that one has failed.
+  bool DiffersFromNext(const View::Trait& wanted);
+
   TraitSpan traits_;
   std::size_t next_ = 0;
   bool jumped_ = false;
-  std::optional<UnitIndex> run_;  // Of the last run that had to be searched,
-  std::size_t runStart_ = 0;      // which starts here.
+  std::size_t failedAt_ = SIZE_MAX;            // The place after the last find, where a test in step failed;
+  bool hashedFailed_ = false;                  // once a second test comes there,
+  std::optional<std::uint64_t> hashOfFailed_;  // the hash of its unit, if it has one.
+  std::optional<UnitIndex> run_;               // Of the last run that had to be searched,
+  std::size_t runStart_ = 0;                   // which starts here.
 };
 
 }  // namespace Ryn::Util
