@@ -54,6 +54,10 @@ struct Scene {
     EXPECT_OK(Data_AddUnitTrait(ranked, "", "units", tree, ".list.0", nullptr));
     stream = StreamOf(tree);
     EXPECT_OK(Deserialize(scattered, scatteredStream));
+    EXPECT_OK(Deserialize(cyclic, "UA" + CyclicTraits(false) + 'E'));
+    EXPECT_OK(Deserialize(cyclicTwin, CyclicTraits(true)));
+    EXPECT_OK(Deserialize(spread, OneTraitEach(false)));
+    EXPECT_OK(Deserialize(gathered, OneTraitEach(true)));
 
     // Enough removals for them to be looked up by hash.
     EXPECT_OK(Data_AllocArrayUnit(update.Out(), nullptr));
@@ -102,6 +106,10 @@ struct Scene {
   Bytes stream;
   const std::string scatteredStream = ScatteredItems();
   Handle scattered;
+  Handle cyclic;  // An array of one unit whose traits the twin holds in another order.
+  Handle cyclicTwin;
+  Handle spread;  // Traits that the one trait of the other holds the traits of.
+  Handle gathered;
 
   Handle out;
   DataContext* newContext = nullptr;
@@ -158,6 +166,7 @@ const Call Calls[] = {
 
     {CALL(Data_HasValue(s.tree, ".a^twice", &s.number)), DATA_ERROR_TRAIT_NOT_UNIQUE},
     {CALL(Data_CompareUnit(s.ranked, "", s.bearer, "", &s.number))},
+    {CALL(Data_CompareUnit(s.spread, "", s.gathered, "", &s.number))},
     {CALL(Data_DumpUnit(s.tree, &s.text, &s.number))},
     {CALL(Data_DumpBranch(s.tree, LongPath, &s.text, &s.number))},
 
@@ -198,6 +207,7 @@ const Call Calls[] = {
     {CALL(Data_SetNilArrayValue(s.tree, ".list", 9, nullptr)), DATA_ERROR_GENERAL},
     {CALL(Data_ArrayIncludesString(s.tree, ".list", LongText, &s.number, nullptr))},
     {CALL(Data_ArrayIncludesUnit(s.tree, ".list", s.other, ".list.0", &s.number, nullptr))},
+    {CALL(Data_ArrayIncludesUnit(s.cyclic, "", s.cyclicTwin, "", &s.number, nullptr))},
     {CALL(Data_CompareArrayValue(s.tree, ".list", 9, s.other, ".list.1", &s.number)), DATA_ERROR_OUT_OF_RANGE},
 };
 

@@ -51,6 +51,37 @@ inline std::string ScatteredItems() {
   return "UC" + items + 'E';
 }
 
+// A nil whose traits of one name are arrays of a number and a composite, three to a number. In each three the
+// composites form a cycle, {a, z} below {b} below {a, b} below {a, z}, so the order in which they come decides the
+// order in which they are stored: the twin that takes them backwards holds equal traits in another order.
+inline std::string CyclicTraits(bool backwards) {
+  using namespace std::string_literals;
+  constexpr std::uint32_t Count = 12;
+  std::string traits[Count];
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    std::string composite = "UCP" + NameItem(i % 3 == 1 ? u"b" : u"a") + "U\0E"s;
+    if (i % 3 != 1)
+      composite += 'P' + NameItem(i % 3 == 0 ? u"z" : u"b") + "U\0E"s;
+    traits[backwards ? Count - 1 - i : i] = 'T' + NameItem(u"k") + "UA" + DWordUnit(i / 3) + composite + "EE";
+  }
+  std::string unit = "U\0"s;
+  for (const std::string& trait : traits)
+    unit += trait;
+  return unit + 'E';
+}
+
+// A nil with traits "k" that are nils with one trait "a" each, or with all of those "a" on its one trait "k": the
+// walk in step tests each of the first's against the second's one.
+inline std::string OneTraitEach(bool gathered) {
+  using namespace std::string_literals;
+  std::string inner;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::string a = 'T' + NameItem(u"a") + "UCP" + NameItem(u"v") + DWordUnit(i) + 'E';
+    inner += gathered ? a : 'T' + NameItem(u"k") + "U\0"s + a + 'E';
+  }
+  return "U\0"s + (gathered ? 'T' + NameItem(u"k") + "U\0"s + inner + 'E' : inner) + 'E';
+}
+
 inline DataErrorCode Deserialize(Handle& handle, std::string_view stream) {
   return Data_Deserialize(handle.Out(), stream.data(), stream.size(), nullptr);
 }
