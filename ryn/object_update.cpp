@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/error.h"
+#include "common/error_code.h"
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
+#include "ryn/property_holder.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
@@ -19,6 +24,7 @@
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
+#include "ryn/util/value_type.h"
 #include "ryn/view/decorators.h"
 
 namespace Ryn::Util {
@@ -139,6 +145,90 @@ UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
   return array;
 }
 
+// Whether the property can come out of the second pass: marked "Added", or with something for a name that the result
+// lacks. False only where `ResolveMissingProperty` gives null, reading the same markers, and calls no factory.
+bool MayComeLate(const View::Unit& diff) {
+  static constexpr std::array Markers{&Marker::StateDeclaration, &Marker::IncrementState, &Marker::DecrementState,
+                                      &Marker::BitwiseAndState, &Marker::BitwiseOrState};
+  return HasTrait(diff, Marker::Added) || HasTrait(diff, Marker::AddOrUpdate) || IsArray(diff) ||
+         std::ranges::any_of(Markers, [&](const Title* marker) { return HasTraitInTree(diff, *marker); });
+}
+
+// The places of the properties that may come late, or nothing where a property is not ours throughout, which must
+// see the reads of every pass.
+using Plan = std::optional<std::vector<std::size_t>>;
+
+// A unit too deep for the stack that is left gives no plan, so that the error comes, if at all, where the plain
+// passes raise it.
+Plan MakePlan(const CompositeValueHolder& diff) try {
+  std::vector<std::size_t> places;
+  const CompositeValueHolder::Items items = diff.GetItems();
+  for (std::size_t place = 0; place < items.size(); ++place) {
+    // Only a unit that is ours throughout has a hash.
+    if (typeid(*items[place]) != typeid(PropertyHolder) || !HashUnit(items[place]->GetValue()))
+      return std::nullopt;
+    if (MayComeLate(items[place]->GetValue()))
+      places.push_back(place);
+  }
+  return places;
+} catch (const Common::Error& error) {
+  if (error.GetCode() != Common::ErrorCode::General)
+    throw;
+  return std::nullopt;
+}
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local UpdatePlans* openPlans = nullptr;
+
+}  // namespace
+
+// A diff's composite is planned when an update meets it for the second time, as most are applied once.
+struct UpdatePlans::Plans {
+  struct Entry {
+    bool planned = false;
+    Plan plan;
+  };
+  std::unordered_map<const CompositeValueHolder*, Entry> byDiff;
+};
+
+// Only the outermost scope keeps plans: the diff stays as it is for as long as that one is open.
+UpdatePlans::UpdatePlans() : outer_(openPlans) {
+  if (openPlans == nullptr)
+    openPlans = this;
+}
+
+UpdatePlans::~UpdatePlans() {
+  if (openPlans == this)
+    openPlans = outer_;
+}
+
+UpdatePlans::Plans* UpdatePlans::Open() {
+  if (openPlans == nullptr)
+    return nullptr;
+  if (!openPlans->plans_)
+    openPlans->plans_ = std::make_unique<Plans>();
+  return openPlans->plans_.get();
+}
+
+namespace {
+
+// Null where the update is to visit every property of the diff.
+const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
+  if (diff == nullptr)
+    return nullptr;
+  UpdatePlans::Plans* plans = UpdatePlans::Open();
+  if (plans == nullptr)
+    return nullptr;
+  auto [place, added] = plans->byDiff.try_emplace(diff);
+  UpdatePlans::Plans::Entry& entry = place->second;
+  if (added)
+    return nullptr;
+  if (!entry.planned) {
+    entry.plan = MakePlan(*diff);
+    entry.planned = true;
+  }
+  return entry.plan ? &*entry.plan : nullptr;
+}
+
 }  // namespace
 
 UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const View::ArrayValue& diff, UnitFactory& factory) {
@@ -183,7 +273,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
   auto* own = AsOwn<CompositeValueHolder>(properties);
   const bool gathers = own != nullptr && AsOwn<CompositeValueHolder>(diff) != nullptr;
   std::vector<Construction::PropertyPtr> latecomers;
-  ForEachProperty(diff, [&](const View::Property& change) {
+  const auto late = [&](const View::Property& change) {
     UnitPtr unit;
     if (HasTrait(change.GetValue(), Marker::Added))
       unit = CopyWithout(change.GetValue(), Marker::Added, factory);
@@ -195,7 +285,15 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
       latecomers.push_back(factory.CreateProperty(change.GetName(), std::move(unit)));
     if (!latecomers.empty() && !latecomers.back())
       ThrowNullUnit(CompositeHolderFile.At("Set", 104));
-  });
+  };
+  // A plan leaves out reads of the result, which must be ours too.
+  const auto* ownDiff = AsOwn<CompositeValueHolder>(diff);
+  if (const std::vector<std::size_t>* plan = gathers ? PlanFor(ownDiff) : nullptr) {
+    for (const std::size_t place : *plan)
+      late(*ownDiff->GetItems()[place]);
+  } else {
+    ForEachProperty(diff, late);
+  }
   if (gathers)
     own->SetAll(latecomers);
   return result;

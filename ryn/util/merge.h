@@ -1,6 +1,8 @@
 // Applies a diff, computed or made by hand, to an object. The result is a new tree that shares nothing with either.
 #pragma once
 
+#include <memory>
+
 #include "ryn/construction/unit_factory.h"
 
 namespace Ryn::Util {
@@ -26,5 +28,26 @@ Construction::UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const Vie
                                        Construction::UnitFactory& factory);
 Construction::UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::CompositeValue& diff,
                                            Construction::UnitFactory& factory);
+
+// While one is open on a thread, each composite of our own in a diff is read once for the properties that the second
+// pass of its update can make something of, and an update that applies it again visits only those: a plain entry for
+// traits is applied to every trait of its name, and would otherwise cost its whole size each time. The diff must stay
+// as it is until the scope closes, which forgets all that it learnt.
+class UpdatePlans {
+ public:
+  UpdatePlans();
+  ~UpdatePlans();
+
+  UpdatePlans(const UpdatePlans&) = delete;
+  UpdatePlans& operator=(const UpdatePlans&) = delete;
+
+  struct Plans;
+  // Those of the innermost scope that is open on the thread, if any.
+  static Plans* Open();
+
+ private:
+  UpdatePlans* outer_;
+  std::unique_ptr<Plans> plans_;  // Made when an update first asks.
+};
 
 }  // namespace Ryn::Util

@@ -58,6 +58,8 @@ struct Scene {
     EXPECT_OK(Deserialize(cyclicTwin, CyclicTraits(true)));
     EXPECT_OK(Deserialize(spread, OneTraitEach(false)));
     EXPECT_OK(Deserialize(gathered, OneTraitEach(true)));
+    EXPECT_OK(Deserialize(entryTraits, TraitsForOneEntry()));
+    EXPECT_OK(Deserialize(oneEntry, OneEntryForEachTrait()));
 
     // Enough removals for them to be looked up by hash.
     EXPECT_OK(Data_AllocArrayUnit(update.Out(), nullptr));
@@ -110,6 +112,8 @@ struct Scene {
   Handle cyclicTwin;
   Handle spread;  // Traits that the one trait of the other holds the traits of.
   Handle gathered;
+  Handle entryTraits;  // Traits that one plain entry of the other meets in turn.
+  Handle oneEntry;
 
   Handle out;
   DataContext* newContext = nullptr;
@@ -180,6 +184,7 @@ const Call Calls[] = {
     {CALL(Data_Merge(s.tree, "", s.diff, "", s.other.Out(), nullptr))},
     {CALL(Data_Merge(s.tree, "", s.other, "", s.out.Out(), nullptr)), DATA_ERROR_MERGE_FAILED},
     {CALL(Data_Merge(s.tree, ".list", s.update, "", s.out.Out(), nullptr))},
+    {CALL(Data_Merge(s.entryTraits, "", s.oneEntry, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.other, "", s.tree, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.tree, "", s.scattered, "", s.out.Out(), nullptr))},
     {CALL(Data_Diff(s.scattered, "", s.tree, "", s.out.Out(), nullptr))},

@@ -82,6 +82,24 @@ inline std::string OneTraitEach(bool gathered) {
   return "U\0"s + (gathered ? 'T' + NameItem(u"k") + "U\0"s + inner + 'E' : inner) + 'E';
 }
 
+// A composite with traits "k" that are composites, and a diff whose one plain entry for them meets each: it removes
+// what none has, adds one property and updates another.
+inline std::string TraitsForOneEntry() {
+  std::string traits;
+  for (std::uint32_t i = 0; i < 3; ++i)
+    traits += 'T' + NameItem(u"k") + "UCP" + NameItem(u"v") + DWordUnit(i) + 'E';
+  return "UC" + traits + 'E';
+}
+
+inline std::string OneEntryForEachTrait() {
+  using namespace std::string_literals;
+  const std::string removed = "U\0T"s + NameItem(u"Removed") + "U\0EE"s;
+  const std::string added = "U\0T"s + NameItem(u"Added") + "U\0EE"s;
+  const std::string entry = "UCP" + NameItem(u"a") + removed + 'P' + NameItem(u"b") + added + 'P' + NameItem(u"v") +
+                            DWordUnit(7) + 'P' + NameItem(u"w") + removed + 'E';
+  return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
+}
+
 inline DataErrorCode Deserialize(Handle& handle, std::string_view stream) {
   return Data_Deserialize(handle.Out(), stream.data(), stream.size(), nullptr);
 }

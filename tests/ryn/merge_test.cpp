@@ -279,6 +279,34 @@ TEST(MergeTraits, ManyEntriesGiveWhatThePlainMethodGives) {
   }
 }
 
+// A plain entry meets every trait of its name. Once it has met one, the next visit only the properties of the entry
+// that can come out when a trait lacks them; each trait still comes out as the entry makes it when alone.
+TEST(MergeTraits, APlainEntryMakesOfEachTraitWhatItMakesOfThatOneAlone) {
+  const Tree declared = Tree(1).With("StateDeclaration");
+  const Tree counted = Tree(1).With("IncrementState", 5);
+  const Tree masked = Tree(1).With("BitwiseOrState", 6);
+  const Tree entry = Composite({{"a", Removed(1)},
+                                {"b", Added(2)},
+                                {"c", counted},
+                                {"d", Array(1, Added(2))},
+                                {"e", 5},
+                                {"f", P(declared)},
+                                {"g", Tree(3).With("AddOrUpdate")},
+                                {"h", masked},
+                                {"i", Removed(Array(3))},
+                                {"j", P(Removed(1))}});
+  const std::vector<Tree> traits = {Composite(),
+                                    Composite({{"a", 1}, {"z", 1}}),
+                                    Composite({{"b", 1}, {"e", 1}}),
+                                    Composite({{"c", 2}, {"d", Array(1)}}),
+                                    Composite({{"f", P(1)}, {"j", P(1)}}),
+                                    Composite({{"g", 4}, {"h", 7}, {"i", Array(3)}})};
+  std::vector<Tree> alone;
+  for (const Tree& trait : traits)
+    alone.push_back(Util::InternalMerge(trait, entry, Factory()));
+  ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+}
+
 TEST(MergeTraits, MalformedEntriesFail) {
   const Tree bare = Composite().With("FullDiff");
   const Tree notComposite = Tree("x").With("FullDiff");
