@@ -216,6 +216,23 @@ DiffPair TraitRecords(std::size_t size) {
   return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), 0};
 }
 
+// A unit with many traits of one name, small composites, and a diff whose one plain entry for that name acts on each:
+// a composite that removes many properties, which none of them has. The size is that of the diff.
+DiffPair PlainEntry(std::size_t size) {
+  using namespace std::string_view_literals;
+  StreamWriter diff;
+  diff.Tags("UCT").String("PackedDiff").Tags("U\0E"sv).Tags("T").String("k").Tags("UC");
+  std::uint32_t removals = 0;
+  for (; diff.bytes.size() < size; ++removals)
+    diff.Tags("P").String("w" + NameFor(removals)).Tags("U\0T"sv).String("Removed").Tags("U\0EE"sv);
+  diff.Tags("EE");
+  StreamWriter object;
+  object.Tags("UC");
+  for (std::uint32_t i = 0; i < removals; ++i)
+    object.Tags("T").String("k").Tags("UCP").String("v").Tags("U").DWord(i).Tags("EE");
+  return {std::move(object.Tags("E").bytes), std::move(diff.bytes), static_cast<int>(removals)};
+}
+
 int CountTraits(const Tree& tree) {
   int count = 0;
   Check(Data_CountTraitValues(tree.get(), "", "k", &count));
@@ -228,10 +245,11 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 3> DiffShapes{{
+constexpr std::array<DiffShape, 4> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
     {"records for many traits of one name", TraitRecords<0>, CountTraits},
     {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
+    {"one plain entry for many traits of one name, removing what none has", PlainEntry, CountTraits},
 }};
 
 constexpr std::array<std::size_t, 2> DiffSizes{128 << 10, 1 << 20};
@@ -326,6 +344,30 @@ std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
   return {write(false), write(true)};
 }
 
+// Two trees: one has many traits "k", each a nil with one trait "a", and the other one trait "k", a nil with all of
+// those "a". The walk in step tests each of the first's traits against the other's one, which holds a long run.
+std::pair<Bytes, Bytes> GatheredTraits(std::size_t size) {
+  using namespace std::string_view_literals;
+  const auto a = [](StreamWriter& out, std::uint32_t i) {
+    out.Tags("T").String("a").Tags("UCP").String("v").Tags("U").DWord(i).Tags("EE");
+  };
+  StreamWriter spread;
+  spread.Tags("UC");
+  std::uint32_t count = 0;
+  for (; spread.bytes.size() < size / 2; ++count) {
+    spread.Tags("T").String("k").Tags("U\0"sv);
+    a(spread, count);
+    spread.Tags("E");
+  }
+  StreamWriter gathered;
+  gathered.Tags("UCT").String("k").Tags("U\0"sv);
+  for (std::uint32_t i = 0; i < count; ++i)
+    a(gathered, i);
+  return {std::move(spread.Tags("E").bytes), std::move(gathered.Tags("EE").bytes)};
+}
+
+constexpr const char* GatheredName = "traits with one trait each, against one trait that holds them all";
+
 struct TwinShape {
   const char* name;
   std::pair<Bytes, Bytes> (*make)(std::size_t size);
@@ -356,12 +398,34 @@ void RegisterTwins(const char* name, const std::pair<Bytes, Bytes>& blobs, std::
           [twins] { return Compare(twins->first, twins->second); });
 }
 
+void RegisterGatheredTraits() {
+  for (const std::size_t size : DiffSizes) {
+    const std::pair<Bytes, Bytes> blobs = GatheredTraits(size);
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(blobs.first), Load(blobs.second));
+    Require(Compare(trees->first, trees->second) != 0, "the two trees differ");
+    Measure(NameOf("hostile compare", GatheredName, std::to_string(size)),
+            [trees] { return Compare(trees->first, trees->second); });
+  }
+}
+
 void RegisterCyclicTraits() {
   for (const TwinShape& shape : CyclicShapes)
     for (const std::size_t size : Sizes)
       RegisterTwins(shape.name, shape.make(size), size);
   for (const std::size_t size : NestedSizes)
     RegisterTwins(NestedName, NestedCyclicTraits(size), size);
+}
+
+void PrintGatheredTraits(const Results& results) {
+  std::puts("\n| pair of trees | compare 128 KiB | compare 1 MiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", GatheredName);
+  const auto name = [](std::size_t size) { return NameOf("hostile compare", GatheredName, std::to_string(size)); };
+  for (const std::size_t size : DiffSizes) {
+    const std::optional<double> time = results.Find(name(size));
+    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
+  }
+  PrintCell(results.Ratio(name(DiffSizes[1]), name(DiffSizes[0])));
+  std::puts("");
 }
 
 void PrintCyclicTraits(const Results& results) {
@@ -386,6 +450,7 @@ void PrintCyclicTraits(const Results& results) {
 
 void RegisterHostileShapes() {
   RegisterHandMadeDiffs();
+  RegisterGatheredTraits();
   RegisterCyclicTraits();
   for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
@@ -433,6 +498,7 @@ void PrintHostileShapes(const Results& results) {
   PrintTimes(results, "hostile consolidate", Consolidation);
   std::puts("");
   PrintHandMadeDiffs(results);
+  PrintGatheredTraits(results);
   PrintCyclicTraits(results);
 }
 
