@@ -164,10 +164,11 @@ Plan MakePlan(const CompositeValueHolder& diff) try {
   std::vector<std::size_t> places;
   const CompositeValueHolder::Items items = diff.GetItems();
   for (std::size_t place = 0; place < items.size(); ++place) {
+    const Construction::Property& property = *items[place];
     // Only a unit that is ours throughout has a hash.
-    if (typeid(*items[place]) != typeid(PropertyHolder) || !HashUnit(items[place]->GetValue()))
+    if (typeid(property) != typeid(PropertyHolder) || !HashUnit(property.GetValue()))
       return std::nullopt;
-    if (MayComeLate(items[place]->GetValue()))
+    if (MayComeLate(property.GetValue()))
       places.push_back(place);
   }
   return places;
