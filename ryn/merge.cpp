@@ -2,6 +2,7 @@
 #include "ryn/util/merge.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "common/message_format.h"
@@ -13,6 +14,7 @@
 #include "ryn/util/dump.h"
 #include "ryn/util/markers.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 
 namespace Ryn::Util {
 
@@ -86,6 +88,10 @@ UnitPtr InternalMerge(const View::Unit& object, const View::Unit& diff, UnitFact
   if (HasTrait(diff, Marker::FullElementCopy))
     return ApplyFullCopy(object, diff, factory);
 
+  // What another implementation hands out below its unit may live for one call only.
+  std::optional<UpdatePlans> noPlans;
+  if (!IsOwnUnit(diff))
+    noPlans.emplace(false);
   UnitPtr result =
       HasTrait(diff, Marker::TraitsOnlyDiff) ? CopyUnitValue(object, factory) : MergeValues(object, diff, factory);
   MergeTraits(object, diff, *result, factory);

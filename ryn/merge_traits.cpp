@@ -225,8 +225,8 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
   if (IsOwnOrSievedOwn(diff.GetTraits()))
     ownEntries.emplace(diff.GetTraits());
   std::optional<EntriesOfName> entries;
-  // An entry for every trait of a name meets each of them.
-  const UpdatePlans plans;
+  // An entry for every trait of a name meets each of them. Ours live as long as the diff.
+  const UpdatePlans plans(ownEntries.has_value());
   ForEachTrait(object, [&](const View::Trait& trait) {
     const View::Unit& current = trait.GetValue();
     DestinationTraitProcessor processor(current, factory);

@@ -191,23 +191,16 @@ struct UpdatePlans::Plans {
   std::unordered_map<const CompositeValueHolder*, Entry> byDiff;
 };
 
-// Only the outermost scope keeps plans: the diff stays as it is for as long as that one is open.
-UpdatePlans::UpdatePlans() : outer_(openPlans) {
-  if (openPlans == nullptr)
-    openPlans = this;
-}
+UpdatePlans::UpdatePlans(bool plans) : outer_(openPlans), plans_(plans) { openPlans = this; }
 
-UpdatePlans::~UpdatePlans() {
-  if (openPlans == this)
-    openPlans = outer_;
-}
+UpdatePlans::~UpdatePlans() { openPlans = outer_; }
 
 UpdatePlans::Plans* UpdatePlans::Open() {
-  if (openPlans == nullptr)
+  if (openPlans == nullptr || !openPlans->plans_)
     return nullptr;
-  if (!openPlans->plans_)
-    openPlans->plans_ = std::make_unique<Plans>();
-  return openPlans->plans_.get();
+  if (!openPlans->learnt_)
+    openPlans->learnt_ = std::make_unique<Plans>();
+  return openPlans->learnt_.get();
 }
 
 namespace {

@@ -29,25 +29,28 @@ Construction::UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const Vie
 Construction::UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::CompositeValue& diff,
                                            Construction::UnitFactory& factory);
 
-// While one is open on a thread, each composite of our own in a diff is read once for the properties that the second
-// pass of its update can make something of, and an update that applies it again visits only those: a plain entry for
-// traits is applied to every trait of its name, and would otherwise cost its whole size each time. The diff must stay
-// as it is until the scope closes, which forgets all that it learnt.
+// While one that plans is the innermost open on a thread, each composite of our own in a diff is read once for the
+// properties that the second pass of its update can make something of, and an update that applies it again visits
+// only those: a plain entry for traits is applied to every trait of its name, and would otherwise cost its whole size
+// each time. Plans are known by the composite's address, so only a merge whose entries live as long as the scope may
+// open one that plans; a merge that reads a diff of another implementation, whose units may be copies made for one
+// call, opens one that doesn't, for all that lies below it. Closing a scope forgets what it learnt.
 class UpdatePlans {
  public:
-  UpdatePlans();
+  explicit UpdatePlans(bool plans);
   ~UpdatePlans();
 
   UpdatePlans(const UpdatePlans&) = delete;
   UpdatePlans& operator=(const UpdatePlans&) = delete;
 
   struct Plans;
-  // Those of the innermost scope that is open on the thread, if any.
+  // Those of the innermost scope, or null if none is open or it doesn't plan.
   static Plans* Open();
 
  private:
   UpdatePlans* outer_;
-  std::unique_ptr<Plans> plans_;  // Made when an update first asks.
+  bool plans_;
+  std::unique_ptr<Plans> learnt_;  // Made when an update first asks.
 };
 
 }  // namespace Ryn::Util

@@ -17,6 +17,7 @@
 #include "ryn/util/serialize.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
+#include "ryn/view/recursive_decoration.h"
 
 #include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
@@ -305,6 +306,55 @@ TEST(MergeTraits, APlainEntryMakesOfEachTraitWhatItMakesOfThatOneAlone) {
   for (const Tree& trait : traits)
     alone.push_back(Util::InternalMerge(trait, entry, Factory()));
   ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+}
+
+// Traits of another implementation that hand out, for each call, copies made by our own factory. One copy's
+// composites may come to lie where another's lay.
+class CopiedTrait final : public View::Trait {
+ public:
+  explicit CopiedTrait(const View::Trait& inner)
+      : name_(inner.GetName()), unit_(Util::CopyUnit(inner.GetValue(), Factory())) {}
+
+  const Title& GetName() const override { return name_; }
+  const View::Unit& GetValue() const override { return *unit_; }
+
+ private:
+  Title name_;
+  Construction::UnitPtr unit_;
+};
+
+class CopyingTraits final : public View::Unit, View::Traits {
+ public:
+  explicit CopyingTraits(const View::Unit& inner) : inner_(inner) {}
+
+  void Accept(View::UnitReader& reader) const override { inner_.Accept(reader); }
+  const View::Traits& GetTraits() const override { return *this; }
+
+  void ForEach(ItemProcessor<const View::Trait>& processor) const override {
+    View::RecursiveDecoration::ProcessorDecorator<View::Trait, CopiedTrait> handing(processor);
+    inner_.GetTraits().ForEach(handing);
+  }
+  void ForEachNamed(const Title& name, ItemProcessor<const View::Trait>& processor) const override {
+    View::RecursiveDecoration::ProcessorDecorator<View::Trait, CopiedTrait> handing(processor);
+    inner_.GetTraits().ForEachNamed(name, handing);
+  }
+
+ private:
+  const View::Unit& inner_;
+};
+
+TEST(MergeTraits, EntriesCopiedForEachCallGiveWhatTheDiffGives) {
+  std::vector<Tree> traits;
+  std::vector<Tree> records;
+  for (int i = 0; i < 40; ++i) {
+    traits.push_back(Composite({{"k", i}}));
+    records.push_back(Record(
+        traits.back(), i % 2 == 0 ? Composite({{"a", 1}, {"b", Added(2)}}) : Composite({{"a", Added(1)}, {"b", 2}})));
+  }
+  const Tree object = Bearing(traits);
+  const Tree diff = Bearing(records);
+  const Tree merged = Util::InternalMerge(object, diff, Factory());
+  EXPECT_EQ(Tree(Util::InternalMerge(object, CopyingTraits(diff), Factory())), merged);
 }
 
 TEST(MergeTraits, MalformedEntriesFail) {
