@@ -101,10 +101,12 @@ const UnitIndex* TraitFinder::IndexOfRun(std::size_t first, const View::Trait& w
 // against it again. Where both units are ours, their hashes settle most of those tests, so that a large unit there is
 // read once rather than once for each trait that comes.
 bool TraitFinder::DiffersFromNext(const View::Trait& wanted) {
-  if (failedAt_ != next_)
+  // A name that differs settles the test at once, reading no more than that.
+  const View::Trait& failed = *traits_[next_];
+  if (failedAt_ != next_ || !IsOwnTrait(wanted) || !IsOwnTrait(failed) || wanted.GetName() != failed.GetName())
     return false;
   if (!hashedFailed_) {
-    hashOfFailed_ = HashUnit(OwnUnitOf(*traits_[next_]));
+    hashOfFailed_ = HashUnit(OwnUnitOf(failed));
     hashedFailed_ = true;
   }
   if (!hashOfFailed_)

@@ -9,6 +9,7 @@
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/path_utils.h"
 #include "ryn/util/trait_utils.h"
@@ -36,6 +37,10 @@ TEST(Allocation, CountsAreAsPromised) {
   };
   const Tree tree = make(1), same = make(1), other = make(2), operand = 1;
   const Tree source = Composite({{"z", Tree(3).With("t")}});
+  // The walk in step tests each trait of the first against the one of the second, whose units bear traits.
+  const auto bearing = [](int value) { return Composite({{"a", value}}).With("u"); };
+  const Tree manyNames = Nil().With("t", bearing(1)).With("u", bearing(2)).With("v", bearing(3));
+  const Tree oneName = Nil().With("s", bearing(4));
   const UnitPtr target = tree.Copy();
   const UnitPtr number = operand.Copy();
   const auto vocabulary = Construction::CreateVocabularyFactory();
@@ -51,6 +56,8 @@ TEST(Allocation, CountsAreAsPromised) {
       {"a kind", [&] { Util::GetValueTypeIndex(tree); }, 0},
       {"equality", [&] { Util::UnitsEqual(tree, same), Util::UnitsEqual(tree, other); }, 0},
       {"comparison", [&] { Util::CompareUnits(tree, same), Util::CompareUnits(tree, other); }, 0},
+      {"comparison of traits of other names",
+       [&] { Util::CompareUnits(manyNames, oneName), Util::CompareUnits(oneName, manyNames); }, 0},
       {"trait searches", [&] { Util::HasTraitInTree(tree, missing), Util::RemoveTraitEverywhere(*target, missing); },
        0},
       {"assigning numbers", [&] { Util::AssignUnit(*target, source, Factory()); }, 0},
