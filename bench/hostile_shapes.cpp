@@ -128,13 +128,15 @@ Tree Consolidate(const Tree& base, const Tree& source) {
       [&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
 }
 
-void PrintTimes(const Results& results, const char* operation, const char* shape) {
+// The times at the two sizes, and the growth from one to the other.
+void PrintTimes(const Results& results, const char* operation, const char* shape,
+                const std::array<std::size_t, 2>& sizes = Sizes) {
   std::optional<double> first;
-  for (const std::size_t size : Sizes) {
+  for (const std::size_t size : sizes) {
     const std::optional<double> time = results.Find(NameOf(operation, shape, std::to_string(size)));
     PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
     first = first ? first : time;
-    if (size == Sizes.back())
+    if (size == sizes.back())
       PrintCell(first && time ? std::optional(*time / *first) : std::nullopt);
   }
 }
@@ -277,11 +279,7 @@ void PrintHandMadeDiffs(const Results& results) {
   std::puts("\n| hand-made diff | merge 128 KiB | merge 1 MiB | growth |\n|---|---|---|---|");
   for (const DiffShape& shape : DiffShapes) {
     std::printf("| %s |", shape.name);
-    for (const std::size_t size : DiffSizes) {
-      const std::optional<double> time = results.Find(DiffName(shape, size));
-      PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-    }
-    PrintCell(results.Ratio(DiffName(shape, DiffSizes[1]), DiffName(shape, DiffSizes[0])));
+    PrintTimes(results, "hostile merge", shape.name, DiffSizes);
     std::puts("");
   }
 }
@@ -419,12 +417,7 @@ void RegisterCyclicTraits() {
 void PrintGatheredTraits(const Results& results) {
   std::puts("\n| pair of trees | compare 128 KiB | compare 1 MiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", GatheredName);
-  const auto name = [](std::size_t size) { return NameOf("hostile compare", GatheredName, std::to_string(size)); };
-  for (const std::size_t size : DiffSizes) {
-    const std::optional<double> time = results.Find(name(size));
-    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-  }
-  PrintCell(results.Ratio(name(DiffSizes[1]), name(DiffSizes[0])));
+  PrintTimes(results, "hostile compare", GatheredName, DiffSizes);
   std::puts("");
 }
 
@@ -437,12 +430,7 @@ void PrintCyclicTraits(const Results& results) {
   }
   std::puts("\n| equal, stored otherwise | compare 64 KiB | compare 512 KiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", NestedName);
-  const auto name = [](std::size_t size) { return NameOf("hostile compare", NestedName, std::to_string(size)); };
-  for (const std::size_t size : NestedSizes) {
-    const std::optional<double> time = results.Find(name(size));
-    PrintCell(time ? std::optional(*time / 1e6) : std::nullopt);
-  }
-  PrintCell(results.Ratio(name(NestedSizes[1]), name(NestedSizes[0])));
+  PrintTimes(results, "hostile compare", NestedName, NestedSizes);
   std::puts("");
 }
 
