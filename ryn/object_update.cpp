@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -56,9 +56,21 @@ UnitPtr CopyWithout(const View::Unit& unit, const Title& marker, UnitFactory& fa
   return CopyUnit(View::ExcludeTraitUnit(unit, marker), factory);
 }
 
+using Markers = std::span<const Title* const>;
+
+// The markers that give a name the result lacks the diff's state, a group at a time, in the order they are asked.
+constexpr std::array<const Title*, 1> Declared{&Marker::StateDeclaration};
+constexpr std::array<const Title*, 2> Counted{&Marker::IncrementState, &Marker::DecrementState};
+constexpr std::array<const Title*, 2> Masked{&Marker::BitwiseAndState, &Marker::BitwiseOrState};
+constexpr std::array<Markers, 3> StateGroups{Declared, Counted, Masked};
+
+bool HasAnyInTree(const View::Unit& unit, Markers markers) {
+  return std::ranges::any_of(markers, [&](const Title* marker) { return HasTraitInTree(unit, *marker); });
+}
+
 // A copy without these markers at any depth, or null if the unit has none of them in its tree.
-UnitPtr CopyStrippedOf(const View::Unit& unit, std::initializer_list<const Title*> markers, UnitFactory& factory) {
-  if (std::ranges::none_of(markers, [&](const Title* marker) { return HasTraitInTree(unit, *marker); }))
+UnitPtr CopyStrippedOf(const View::Unit& unit, Markers markers, UnitFactory& factory) {
+  if (!HasAnyInTree(unit, markers))
     return nullptr;
   UnitPtr copy = CopyUnit(unit, factory);
   for (const Title* marker : markers)
@@ -130,12 +142,10 @@ UnitPtr AddedElements(const View::ArrayValue& diff, UnitFactory& factory) {
 UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
   if (HasTrait(diff, Marker::AddOrUpdate))
     return CopyWithout(diff, Marker::AddOrUpdate, factory);
-  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::StateDeclaration}, factory))
-    return state;
-  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::IncrementState, &Marker::DecrementState}, factory))
-    return state;
-  if (UnitPtr state = CopyStrippedOf(diff, {&Marker::BitwiseAndState, &Marker::BitwiseOrState}, factory))
-    return state;
+  for (const Markers group : StateGroups) {
+    if (UnitPtr state = CopyStrippedOf(diff, group, factory))
+      return state;
+  }
 
   UnitPtr array;
   WithValue<Kind::Array>(diff, [&](const View::ArrayValue& elements) {
@@ -148,10 +158,8 @@ UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
 // Whether the property can come out of the second pass: marked "Added", or with something for a name that the result
 // lacks. False only where `ResolveMissingProperty` gives null, reading the same markers, and calls no factory.
 bool MayComeLate(const View::Unit& diff) {
-  static constexpr std::array Markers{&Marker::StateDeclaration, &Marker::IncrementState, &Marker::DecrementState,
-                                      &Marker::BitwiseAndState, &Marker::BitwiseOrState};
   return HasTrait(diff, Marker::Added) || HasTrait(diff, Marker::AddOrUpdate) || IsArray(diff) ||
-         std::ranges::any_of(Markers, [&](const Title* marker) { return HasTraitInTree(diff, *marker); });
+         std::ranges::any_of(StateGroups, [&](const Markers group) { return HasAnyInTree(diff, group); });
 }
 
 // The places of the properties that may come late, or nothing where a property is not ours throughout, which must
