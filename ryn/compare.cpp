@@ -39,6 +39,9 @@ class Comparison {
 
  private:
   int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
+  int PlainTraits(TraitSpan left, TraitSpan right);
+  int PlainOrder(const View::Trait& left, const View::Trait& right);
+  bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
@@ -209,6 +212,11 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   if (leftOnly != nullptr && rightOnly != nullptr && leftOnly->GetName() == rightOnly->GetName())
     return Units(leftOnly->GetValue(), rightOnly->GetValue());
 
+  const auto* ownLeft = AsOwn<TraitsHolder>(left.GetTraits());
+  const auto* ownRight = AsOwn<TraitsHolder>(right.GetTraits());
+  if (ownLeft != nullptr && ownRight != nullptr && ownLeft->HoldsOnlyPlainTraits() && ownRight->HoldsOnlyPlainTraits())
+    return PlainTraits(ownLeft->GetItems(), ownRight->GetItems());
+
   // The walker keeps the traits that it ranks, so they have to outlive it.
   const TraitList leftTraits(left.GetTraits());
   const TraitList rightTraits(right.GetTraits());
@@ -226,6 +234,47 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   const int result = walker.GetResult();
   std::swap(outer, rankedSiblings_);
   return result;
+}
+
+int Comparison::PlainOrder(const View::Trait& left, const View::Trait& right) {
+  if (const int byName = Sign(left.GetName() <=> right.GetName()); byName != 0)
+    return byName;
+  return Units(left.GetValue(), right.GetValue());
+}
+
+// Whether some trait of `traits` has no equal in `among`. Both are sorted in a total order, so each is searched for
+// past the place where the one before it was found.
+bool Comparison::AnyPlainMissing(TraitSpan traits, TraitSpan among) {
+  // Equal traits pair one to one, and each list holds no two that are equivalent.
+  if (traits.size() > among.size())
+    return true;
+  for (const View::Trait* trait : traits) {
+    among = among.subspan(
+        std::ranges::partition_point(among, [&](const View::Trait* other) { return PlainOrder(*other, *trait) < 0; }) -
+        among.begin());
+    if (among.empty() || PlainOrder(*among.front(), *trait) != 0)
+      return true;
+    among = among.subspan(1);
+  }
+  return false;
+}
+
+// The walk of the traits of both compares the least trait that each side lacks, and a side that lacks none is the
+// lesser. Among plain traits, stored in their total order, equivalent ones are equal, so the two lists agree up to the
+// first place where they part. The lesser trait there is the least that its side has alone, and every trait of the
+// other side from there on is greater, so the answer is known as soon as it is known whether the other side has any
+// trait alone. This costs the length of what the two have in common, and a search for each of the other side's traits
+// that are left.
+int Comparison::PlainTraits(TraitSpan left, TraitSpan right) {
+  const std::size_t common = std::min(left.size(), right.size());
+  for (std::size_t place = 0; place < common; ++place) {
+    const int order = PlainOrder(*left[place], *right[place]);
+    if (order < 0)
+      return AnyPlainMissing(right.subspan(place), left.subspan(place + 1)) ? -1 : 1;
+    if (order > 0)
+      return AnyPlainMissing(left.subspan(place), right.subspan(place + 1)) ? 1 : -1;
+  }
+  return Sign(left.size() <=> right.size());
 }
 
 int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& right) {

@@ -45,6 +45,14 @@ class OwnedList {
   Items GetItems() const { return block_ != nullptr ? Items(block_->Begin(), block_->End()) : Items(); }
   std::size_t GetSize() const { return block_ != nullptr ? block_->end - block_->begin : 0; }
 
+  // A count that the owner keeps of its items, such as how many have some quality. The list carries it along as it
+  // grows, and has room for it at no cost. An empty list, and one that is refilled, counts 0 until told otherwise.
+  std::uint32_t GetTally() const { return block_ != nullptr ? block_->extent.tally : 0; }
+  void SetTally(std::uint32_t tally) noexcept {
+    if (block_ != nullptr)
+      block_->extent.tally = tally;
+  }
+
   // Makes room to append until the list has this many items.
   void Reserve(std::size_t size) {
     if (size > GetSize() + RoomAtBack())
@@ -112,6 +120,11 @@ class OwnedList {
   }
 
  private:
+  struct Extent {
+    std::uint32_t capacity;
+    std::uint32_t tally;
+  };
+
   // The header of the one allocation. The slots follow it, and those in [begin, end) are in use.
   struct Block {
     T** Slots() { return reinterpret_cast<T**>(this + 1); }
@@ -121,8 +134,8 @@ class OwnedList {
     std::uint32_t begin;
     std::uint32_t end;
     union {
-      std::size_t capacity;
-      Block* nextPostponed;  // Once the list is dead, its capacity no longer matters.
+      Extent extent;
+      Block* nextPostponed;  // Once the list is dead, its extent no longer matters.
     };
   };
 
@@ -162,7 +175,7 @@ class OwnedList {
 
   bool ShiftsFront(std::size_t index) const { return GetSize() >= LongList && index < GetSize() / 2; }
   std::size_t RoomAtFront() const { return block_ != nullptr ? block_->begin : 0; }
-  std::size_t RoomAtBack() const { return block_ != nullptr ? block_->capacity - block_->end : 0; }
+  std::size_t RoomAtBack() const { return block_ != nullptr ? block_->extent.capacity - block_->end : 0; }
 
   // Capacities run 3, 7, 15: with the header, those fill the allocator's size classes exactly. Room at the other end
   // is kept within reason, as insertions may alternate between the two.
@@ -172,6 +185,7 @@ class OwnedList {
   void Reallocate(std::size_t roomAtFront, std::size_t roomAtBack) {
     const Items items = GetItems();
     Block* block = NewBlock(roomAtFront, items.size(), roomAtBack);
+    block->extent.tally = GetTally();
     std::ranges::copy(items, block->Begin());
     Heap::Release(std::exchange(block_, block));
   }
@@ -182,7 +196,9 @@ class OwnedList {
     if (capacity > std::numeric_limits<std::uint32_t>::max())
       throw std::bad_alloc();
     return new (Heap::Allocate(sizeof(Block) + capacity * sizeof(void*)))
-        Block{static_cast<std::uint32_t>(roomAtFront), static_cast<std::uint32_t>(roomAtFront + size), {capacity}};
+        Block{static_cast<std::uint32_t>(roomAtFront),
+              static_cast<std::uint32_t>(roomAtFront + size),
+              {{static_cast<std::uint32_t>(capacity), 0}}};
   }
 
   Block* block_ = nullptr;
@@ -199,7 +215,7 @@ class OwnedList<T>::Room {
 
   // For at least `fixed + growing` items, of which only the second part grows item by item.
   void Reserve(std::size_t fixed, std::size_t growing) {
-    const std::size_t capacity = block_ != nullptr ? block_->capacity : 0;
+    const std::size_t capacity = block_ != nullptr ? block_->extent.capacity : 0;
     if (const std::size_t grown = GrownCapacity(capacity, fixed, growing); grown != capacity)
       Heap::Release(std::exchange(block_, NewBlock(0, 0, grown)));
   }

@@ -288,14 +288,26 @@ void TraitsHolder::Add(Construction::TraitPtr trait) {
     ThrowNullUnit(ThisFile.At("Add", 109));
   const TraitSpan present = GetItems();
   if (const auto place = FindPlace(
-          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait))
+          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait)) {
+    const bool plain = IsPlain(*trait);
     traits_.Insert(*place, std::move(trait));
+    if (!plain)
+      traits_.SetTally(traits_.GetTally() + 1);
+  }
 }
 
 std::uint32_t TraitsHolder::Remove(const Title& name) {
   const TraitSpan named = FindNamed(name);
+  const auto notPlain = std::ranges::count_if(named, [](const View::Trait* trait) { return !IsPlain(*trait); });
   traits_.Erase(named.data() - GetItems().data(), named.size());
+  traits_.SetTally(traits_.GetTally() - static_cast<std::uint32_t>(notPlain));
   return static_cast<std::uint32_t>(named.size());
+}
+
+void TraitsHolder::CountPlainness() noexcept {
+  const TraitSpan all = GetItems();
+  traits_.SetTally(static_cast<std::uint32_t>(
+      std::ranges::count_if(all, [](const View::Trait* trait) { return !IsPlain(*trait); })));
 }
 
 TraitSpan TraitsHolder::FindNamed(const Title& name) const {
@@ -340,6 +352,8 @@ void TraitPlacer::Commit() noexcept {
     holder_.traits_.Refill(
         room_, [&](const View::Trait** out) noexcept { return MergeSorted(holder_.GetItems(), waiting_, out); });
   }
+  if (!waiting_.empty())
+    holder_.CountPlainness();
   waiting_.clear();
   sortBuffer_.clear();
   ForgetNames();

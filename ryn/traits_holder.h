@@ -26,10 +26,18 @@ class TraitsHolder final : public Construction::Traits {
 
   TraitSpan GetItems() const { return traits_.GetItems(); }
 
+  // Whether every trait here is plain: ours, with a unit of ours of a kind up to strings, without traits of its own and
+  // not a NaN. Such traits are in a total order, stored in it with no two equivalent, and comparing them calls nobody
+  // else's code.
+  bool HoldsOnlyPlainTraits() const { return traits_.GetTally() == 0; }
+
  private:
   friend class TraitPlacer;
 
   TraitSpan FindNamed(const Title& name) const;
+
+  // The list's tally counts the traits that are not plain.
+  void CountPlainness() noexcept;
 
   OwnedList<const View::Trait> traits_;
 };

@@ -335,6 +335,45 @@ TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
   EXPECT_GT(HoldForTraitsInAnyOrder(600, 2, 9), 20) << "the cases no longer reach the cycles";
 }
 
+// Collections of plain traits are compared in step, and the rest of one side searched by bisection. The two sides
+// share some traits and not others, one may hold far more than the other, and each is also copied, which stores many
+// traits at once. A few that are not plain, on either side or both, keep the walk; the one that takes the shortcut
+// must agree with it.
+TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
+  const Tree values[] = {Nil(), false, true, Byte(1), SWord(-3), 1, 2, QWord(1), -0.0, 0.0, 0.5, Blob({1}), "a", "b"};
+  const Tree notPlain[] = {Tree(1).With("t"), std::numeric_limits<double>::quiet_NaN(), Composite({{"a", 0}})};
+  const char* names[] = {"", "s", "t"};
+  for (std::uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto draw = [&](std::size_t count, bool plain) {
+      std::vector<Member> traits;
+      for (; count > 0; --count) {
+        const Tree& value = plain || random.Below(10) != 0 ? values[random.Below(std::size(values))]
+                                                           : notPlain[random.Below(std::size(notPlain))];
+        traits.push_back({names[random.Below(std::size(names))], value});
+      }
+      return traits;
+    };
+    const bool plain = seed % 4 != 0;
+    const std::vector<Member> shared = draw(random.Below(30), plain);
+    std::vector<Member> left = shared;
+    std::vector<Member> right = shared;
+    for (std::vector<Member>* side : {&left, &right}) {
+      const std::vector<Member> own = draw(random.Below(seed % 3 == 0 ? 30 : 3), plain);
+      side->insert(side->end(), own.begin(), own.end());
+      for (Member& trait : *side)
+        std::swap(trait, (*side)[random.Below(side->size())]);
+    }
+    const Tree l = Owner(left);
+    const Tree r = Owner(right);
+    ExpectTheRulesHold(l, r);
+    ExpectTheRulesHold(r, l);
+    ExpectTheRulesHold(l.Copy(), r);
+    ExpectTheRulesHold(l, r.Copy());
+  }
+}
+
 // Long runs of one name are searched through hashes of their units.
 TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
   EXPECT_GT(HoldForTraitsInAnyOrder(60, 20, 40), 10) << "the cases no longer reach the cycles";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ryn/own_holders.h"
+#include "ryn/traits_holder.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/property_utils.h"
@@ -278,6 +280,51 @@ TEST(TraitsHolder, EnumeratesAndRemovesByName) {
   EXPECT_EQ(traits.Remove(Title("b")), 0U);
   EXPECT_EQ(Nil().Copy()->GetTraits().Remove(Title("b")), 0U);
   EXPECT_EQ(Tree(*unit), Nil().With("a", 1).With("c", 5));
+}
+
+// Comparisons take a shortcut through collections that hold only plain traits, so the holder must know at all times
+// whether it does: after each way of adding, after a placer dropped some traits it was given, and after removals.
+TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Construction::UnitPtr unit = Nil().Copy();
+  auto& holder = *AsOwn<TraitsHolder>(unit->GetTraits());
+  const auto add = [&](const char* name, const Tree& value) {
+    holder.Add(Factory().CreateTrait(Title(name), value.Copy()));
+  };
+  const auto place = [&](const std::vector<Member>& traits) {
+    TraitPlacer placer(holder);
+    for (const Member& trait : traits)
+      placer.Add(Factory().CreateTrait(Title(trait.name), trait.value.Copy()));
+    placer.Commit();
+  };
+  std::vector<Member> plain;
+  for (int number = 0; number < 40; ++number)
+    plain.push_back({"p", number});
+
+  EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
+  add("a", -0.0);
+  add("a", "text");
+  add("a", Nil());
+  EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
+  add("x", Tree(1).With("own"));
+  add("y", nan);
+  EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
+  holder.Remove(Title("x"));
+  EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
+  holder.Remove(Title("y"));
+  EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
+
+  place(plain);  // Sorted when they are committed.
+  EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
+  std::vector<Member> mixed = plain;
+  mixed.push_back({"c", Composite({{"a", 1}})});
+  mixed.push_back({"c", Composite({{"a", 1}})});  // Dropped as the first's equal.
+  mixed.push_back({"q", 1});
+  place(mixed);  // Placed one by one.
+  EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
+  EXPECT_EQ(holder.Remove(Title("c")), 1U);
+  EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
+  EXPECT_EQ(holder.GetItems().size(), 44U);
 }
 
 }  // namespace
