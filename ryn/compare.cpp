@@ -5,25 +5,71 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/stack_guard.h"
 #include "ryn/own_holders.h"
 #include "ryn/sign.h"
 #include "ryn/trait_list.h"
 #include "ryn/util/binary_value_operation.h"
+#include "ryn/util/equality.h"
 #include "ryn/util/pair_walkers.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_type.h"
 
 namespace Ryn::Util {
+
+// What is known of the probes that have a long run of traits, all of ours throughout.
+struct ProbeMemo::Summaries {
+  // The walk of a run of one name for its least trait, from some place on: it takes the first, and then each trait
+  // that ranks below the one it holds. Where a trait that it took is left out, the walk goes on from the one that it
+  // held before, which is another walk.
+  struct Scan {
+    std::optional<std::size_t> initial;  // What it holds before its first place, if anything.
+    std::vector<std::size_t> picks;      // The places of the traits that it took, in order.
+    std::map<std::size_t, std::unique_ptr<Scan>> pastPick;
+
+    std::optional<std::size_t> Result() const { return picks.empty() ? initial : std::optional(picks.back()); }
+    std::optional<std::size_t> HeldBefore(std::size_t place) const {
+      const auto next = std::ranges::lower_bound(picks, place);
+      return next == picks.begin() ? initial : std::optional(*(next - 1));
+    }
+  };
+
+  struct Summary {
+    bool usable = false;
+    TraitSpan traits;
+    std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
+    std::vector<std::size_t> runEnds;                           // Where each name's run ends.
+    std::vector<std::unique_ptr<Scan>> scans;                   // Of each run from its start, once made.
+
+    std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
+      const auto [first, last] =
+          std::ranges::equal_range(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
+      return {first, last};
+    }
+  };
+
+  std::unordered_map<const View::Unit*, Summary> known;
+};
+
 namespace {
+
+// Fewer traits than this cost less to walk than to look up.
+constexpr std::size_t LongRun = 32;
 
 // One comparison of two trees, with what it has learnt on the way.
 class Comparison {
  public:
+  Comparison() : probe_(ProbeScope::Current()) {}
+
   int Units(const View::Unit& left, const View::Unit& right);
   int Values(const View::Unit& left, const View::Unit& right);
   int Traits(const View::Unit& left, const View::Unit& right);
@@ -37,8 +83,23 @@ class Comparison {
   // For the units of two traits of one owner.
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
 
+  // The least trait that each side lacks decides; null for a side that lacks none.
+  int Candidates(const View::Trait* left, const View::Trait* right);
+
  private:
+  using Summaries = ProbeMemo::Summaries;
+
   int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
+  // With the traits of the probe and of the other unit, ours both, the comparison's answer, or nothing if what is
+  // known of the probe can't tell.
+  std::optional<int> ByProbe(const View::Unit& probe, const TraitsHolder& traits, const TraitsHolder& other,
+                             bool probeOnLeft);
+  Summaries::Summary* SummaryOf(const View::Unit& probe, const TraitsHolder& traits);
+  const View::Trait* ProbeCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
+  std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t run, std::size_t begin, std::size_t end,
+                             std::span<const std::size_t> leftOut);
+  std::unique_ptr<Summaries::Scan> MakeScan(TraitSpan traits, std::size_t from, std::size_t end,
+                                            std::optional<std::size_t> initial);
   int PlainTraits(TraitSpan left, TraitSpan right);
   int PlainOrder(const View::Trait& left, const View::Trait& right);
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
@@ -47,6 +108,8 @@ class Comparison {
   // would cost time exponential in their depth.
   using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
   std::map<UnitPair, bool> rankedSiblings_;
+
+  const ProbeScope* probe_;
 };
 
 // Most texts that are compared are equal, and comparing their bytes finds that out faster than the walk of characters
@@ -150,13 +213,7 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
 
   bool OnRightOnly(const View::Trait& right) override { return !Consider(right, rightCandidate_); }
 
-  int GetResult() const {
-    if (leftCandidate_ == nullptr || rightCandidate_ == nullptr)
-      return Sign((leftCandidate_ != nullptr) <=> (rightCandidate_ != nullptr));
-    if (const int byName = Sign(leftCandidate_->GetName() <=> rightCandidate_->GetName()); byName != 0)
-      return byName;
-    return comparison_.Units(leftCandidate_->GetValue(), rightCandidate_->GetValue());
-  }
+  int GetResult() const { return comparison_.Candidates(leftCandidate_, rightCandidate_); }
 
  private:
   // False once the names have moved past the candidate's. Within one name the first is not always the least, because
@@ -174,9 +231,8 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
   const View::Trait* rightCandidate_ = nullptr;
 };
 
-// Null unless the unit is known to have exactly one trait.
-const View::Trait* OnlyTraitOf(const View::Unit& unit) {
-  const auto* own = AsOwn<TraitsHolder>(unit.GetTraits());
+// Null unless the collection is known to have exactly one trait.
+const View::Trait* OnlyTraitOf(const TraitsHolder* own) {
   return own != nullptr && own->GetItems().size() == 1 ? own->GetItems().front() : nullptr;
 }
 
@@ -206,16 +262,25 @@ int Comparison::Traits(const View::Unit& left, const View::Unit& right) {
 int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   Common::CheckStackDepth();
 
+  const auto* ownLeft = AsOwn<TraitsHolder>(left.GetTraits());
+  const auto* ownRight = AsOwn<TraitsHolder>(right.GetTraits());
+
   // Two lone traits decide whether they pair or not. Skipping that test keeps a chain of traits linear.
-  const View::Trait* leftOnly = OnlyTraitOf(left);
-  const View::Trait* rightOnly = OnlyTraitOf(right);
+  const View::Trait* leftOnly = OnlyTraitOf(ownLeft);
+  const View::Trait* rightOnly = OnlyTraitOf(ownRight);
   if (leftOnly != nullptr && rightOnly != nullptr && leftOnly->GetName() == rightOnly->GetName())
     return Units(leftOnly->GetValue(), rightOnly->GetValue());
 
-  const auto* ownLeft = AsOwn<TraitsHolder>(left.GetTraits());
-  const auto* ownRight = AsOwn<TraitsHolder>(right.GetTraits());
-  if (ownLeft != nullptr && ownRight != nullptr && ownLeft->HoldsOnlyPlainTraits() && ownRight->HoldsOnlyPlainTraits())
-    return PlainTraits(ownLeft->GetItems(), ownRight->GetItems());
+  if (ownLeft != nullptr && ownRight != nullptr) {
+    if (ownLeft->HoldsOnlyPlainTraits() && ownRight->HoldsOnlyPlainTraits())
+      return PlainTraits(ownLeft->GetItems(), ownRight->GetItems());
+    if (probe_ != nullptr && (&left == &probe_->GetProbe() || &right == &probe_->GetProbe())) {
+      const bool probeOnLeft = &left == &probe_->GetProbe();
+      if (const std::optional<int> result = ByProbe(probeOnLeft ? left : right, *(probeOnLeft ? ownLeft : ownRight),
+                                                    *(probeOnLeft ? ownRight : ownLeft), probeOnLeft))
+        return *result;
+    }
+  }
 
   // The walker keeps the traits that it ranks, so they have to outlive it.
   const TraitList leftTraits(left.GetTraits());
@@ -234,6 +299,134 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   const int result = walker.GetResult();
   std::swap(outer, rankedSiblings_);
   return result;
+}
+
+int Comparison::Candidates(const View::Trait* left, const View::Trait* right) {
+  if (left == nullptr || right == nullptr)
+    return Sign((left != nullptr) <=> (right != nullptr));
+  if (const int byName = Sign(left->GetName() <=> right->GetName()); byName != 0)
+    return byName;
+  return Units(left->GetValue(), right->GetValue());
+}
+
+// The walk of the traits of both takes, on each side, the traits that have no equal on the other, and among those of
+// the first name that has any, the least by the walk of the run. Both sides are ours throughout, so that answer can
+// be had another way, with what is known of the probe: its traits that have an equal on the other side are found
+// through their hashes, and the walk of its run leaving those out is one that was made before, or is made once.
+std::optional<int> Comparison::ByProbe(const View::Unit& probe, const TraitsHolder& traits, const TraitsHolder& other,
+                                       bool probeOnLeft) {
+  Summaries::Summary* summary = SummaryOf(probe, traits);
+  if (summary == nullptr)
+    return std::nullopt;
+
+  const TraitSpan others = other.GetItems();
+  std::vector<bool> otherMatched(others.size());
+  std::vector<std::size_t> probeMatched;
+  for (std::size_t place = 0; place < others.size(); ++place) {
+    const View::Trait& trait = *others[place];
+    const std::optional<std::uint64_t> hash = IsOwnTrait(trait) ? HashUnit(trait.GetValue()) : std::nullopt;
+    if (!hash)
+      return std::nullopt;
+    for (const auto& [unused, match] : summary->Bucket(*hash)) {
+      const View::Trait& candidate = *summary->traits[match];
+      if (candidate.GetName() == trait.GetName() && UnitsEqual(candidate.GetValue(), trait.GetValue())) {
+        probeMatched.push_back(match);
+        otherMatched[place] = true;
+      }
+    }
+  }
+  std::ranges::sort(probeMatched);
+  probeMatched.erase(std::ranges::unique(probeMatched).begin(), probeMatched.end());
+
+  const View::Trait* otherCandidate = nullptr;
+  for (std::size_t place = 0; place < others.size(); ++place) {
+    const View::Trait* trait = others[place];
+    if (otherMatched[place])
+      continue;
+    if (otherCandidate != nullptr && trait->GetName() != otherCandidate->GetName())
+      break;
+    if (otherCandidate == nullptr || SiblingLess(trait->GetValue(), otherCandidate->GetValue()))
+      otherCandidate = trait;
+  }
+  const View::Trait* probeCandidate = ProbeCandidate(*summary, probeMatched);
+  return probeOnLeft ? Candidates(probeCandidate, otherCandidate) : Candidates(otherCandidate, probeCandidate);
+}
+
+// Null for a probe that is not worth a summary, or can't have one: its traits are few, or not all ours throughout.
+ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& probe, const TraitsHolder& traits) {
+  if (traits.GetItems().size() < LongRun)
+    return nullptr;
+  auto& known = probe_->GetSummaries().known;
+  if (const auto found = known.find(&probe); found != known.end())
+    return found->second.usable ? &found->second : nullptr;
+
+  Summaries::Summary summary;
+  summary.traits = traits.GetItems();
+  summary.usable = true;
+  for (std::size_t place = 0; place < summary.traits.size() && summary.usable; ++place) {
+    const View::Trait& trait = *summary.traits[place];
+    const std::optional<std::uint64_t> hash = IsOwnTrait(trait) ? HashUnit(trait.GetValue()) : std::nullopt;
+    summary.usable = hash.has_value();
+    summary.byHash.emplace_back(hash.value_or(0), place);
+    if (place + 1 == summary.traits.size() || summary.traits[place + 1]->GetName() != trait.GetName())
+      summary.runEnds.push_back(place + 1);
+  }
+  if (summary.usable) {
+    std::ranges::sort(summary.byHash);
+    summary.scans.resize(summary.runEnds.size());
+  } else {
+    summary = Summaries::Summary();
+  }
+  Summaries::Summary& kept = known.emplace(&probe, std::move(summary)).first->second;
+  return kept.usable ? &kept : nullptr;
+}
+
+// The walk takes the first name whose run has a trait that is not matched.
+const View::Trait* Comparison::ProbeCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched) {
+  std::size_t begin = 0;
+  for (std::size_t run = 0; run < summary.runEnds.size(); ++run) {
+    const std::size_t end = summary.runEnds[run];
+    const std::size_t inRun = std::ranges::lower_bound(matched, end) - matched.begin();
+    if (inRun < end - begin)
+      return summary.traits[ScanLeavingOut(summary, run, begin, end, matched.first(inRun))];
+    matched = matched.subspan(inRun);
+    begin = end;
+  }
+  return nullptr;
+}
+
+// A trait that the walk of the whole run did not take can be left out without changing what the walk holds
+// afterwards. Only leaving out one that it took leads to another walk.
+std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t run, std::size_t begin, std::size_t end,
+                                       std::span<const std::size_t> leftOut) {
+  std::unique_ptr<Summaries::Scan>& whole = summary.scans[run];
+  if (!whole)
+    whole = MakeScan(summary.traits, begin, end, std::nullopt);
+  Summaries::Scan* scan = whole.get();
+  for (const std::size_t place : leftOut) {
+    if (!std::ranges::binary_search(scan->picks, place))
+      continue;
+    std::unique_ptr<Summaries::Scan>& past = scan->pastPick[place];
+    if (!past)
+      past = MakeScan(summary.traits, place + 1, end, scan->HeldBefore(place));
+    scan = past.get();
+  }
+  // Some trait of the run is not left out, so the walk holds one.
+  return *scan->Result();
+}
+
+std::unique_ptr<ProbeMemo::Summaries::Scan> Comparison::MakeScan(TraitSpan traits, std::size_t from, std::size_t end,
+                                                                 std::optional<std::size_t> initial) {
+  auto scan = std::make_unique<Summaries::Scan>();
+  scan->initial = initial;
+  std::optional<std::size_t> held = initial;
+  for (std::size_t place = from; place < end; ++place) {
+    if (!held || SiblingLess(traits[place]->GetValue(), traits[*held]->GetValue())) {
+      held = place;
+      scan->picks.push_back(place);
+    }
+  }
+  return scan;
 }
 
 int Comparison::PlainOrder(const View::Trait& left, const View::Trait& right) {
@@ -374,6 +567,31 @@ bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
 }
 
 }  // namespace
+
+namespace {
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local const ProbeScope* innermostProbeScope = nullptr;
+
+}  // namespace
+
+ProbeMemo::ProbeMemo() = default;
+
+ProbeMemo::~ProbeMemo() = default;
+
+ProbeMemo::Summaries& ProbeMemo::GetSummaries() {
+  if (!summaries_)
+    summaries_ = std::make_unique<Summaries>();
+  return *summaries_;
+}
+
+void ProbeMemo::Forget() noexcept { summaries_.reset(); }
+
+ProbeScope::ProbeScope(ProbeMemo& memo, const View::Unit& probe)
+    : memo_(memo), probe_(probe), outer_(std::exchange(innermostProbeScope, this)) {}
+
+ProbeScope::~ProbeScope() { innermostProbeScope = outer_; }
+
+const ProbeScope* ProbeScope::Current() { return innermostProbeScope; }
 
 int CompareUnits(const View::Unit& left, const View::Unit& right) { return Comparison().Units(left, right); }
 

@@ -45,17 +45,22 @@ std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right
 }
 
 // Where the trait belongs among `size` traits that `at` gives by position, or nothing if the search meets an
-// equivalent one.
+// equivalent one. With a memo, which the traits that `at` gives must outlive, comparisons learn of the probes.
 //
 // The order of units has cycles, which the standard algorithms don't allow for. It also makes the place depend on
 // which traits are probed, and stored order depends on the place: so this is a plain bisection, with no shortcut.
 template <class At>
-std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait& trait) {
+std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait& trait,
+                                     Util::ProbeMemo* memo = nullptr) {
   std::size_t first = 0;
   std::size_t last = size;
   while (first < last) {
     const std::size_t middle = first + (last - first) / 2;
-    const std::weak_ordering order = OrderTraits(at(middle), trait);
+    const View::Trait& probe = at(middle);
+    std::optional<Util::ProbeScope> scope;
+    if (memo != nullptr)
+      scope.emplace(*memo, probe.GetValue());
+    const std::weak_ordering order = OrderTraits(probe, trait);
     if (std::is_eq(order))
       return std::nullopt;
     if (std::is_lt(order))
@@ -283,12 +288,14 @@ void TraitsHolder::ForEachNamed(const Title& name, ItemProcessor<const View::Tra
   ProcessItems(FindNamed(name), processor);
 }
 
-void TraitsHolder::Add(Construction::TraitPtr trait) {
+void TraitsHolder::Add(Construction::TraitPtr trait) { Place(std::move(trait), nullptr); }
+
+void TraitsHolder::Place(Construction::TraitPtr trait, Util::ProbeMemo* probes) {
   if (!trait)
     ThrowNullUnit(ThisFile.At("Add", 109));
   const TraitSpan present = GetItems();
   if (const auto place = FindPlace(
-          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait)) {
+          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait, probes)) {
     const bool plain = IsPlain(*trait);
     traits_.Insert(*place, std::move(trait));
     if (!plain)
@@ -325,7 +332,7 @@ TraitPlacer::~TraitPlacer() = default;
 void TraitPlacer::Add(Construction::TraitPtr trait) {
   // `Add` refuses a null trait at once.
   if (!trait || addedDirectly_ < FewTraits) {
-    holder_.Add(std::move(trait));
+    holder_.Place(std::move(trait), &probes_);
     ++addedDirectly_;
     return;
   }
@@ -357,6 +364,7 @@ void TraitPlacer::Commit() noexcept {
   waiting_.clear();
   sortBuffer_.clear();
   ForgetNames();
+  probes_.Forget();
   tree_.reset();
   holdsOnlyOwn_.reset();
   addedDirectly_ = 0;
@@ -432,7 +440,7 @@ void TraitPlacer::ForgetNames() noexcept {
 
 bool TraitPlacer::PlaceInTree(const View::Trait& trait) {
   const auto at = [&](std::size_t position) -> const View::Trait& { return tree_->At(position); };
-  const auto place = FindPlace(tree_->GetSize(), at, trait);
+  const auto place = FindPlace(tree_->GetSize(), at, trait, &probes_);
   if (place)
     tree_->Insert(*place, trait);
   return place.has_value();

@@ -12,6 +12,7 @@
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
+#include "ryn/util/compare.h"
 
 namespace Ryn {
 
@@ -36,6 +37,10 @@ class TraitsHolder final : public Construction::Traits {
 
   TraitSpan FindNamed(const Title& name) const;
 
+  // As `Add`, with comparisons that learn of the traits that they meet, which must stay as they are while `probes`
+  // knows of them.
+  void Place(Construction::TraitPtr trait, Util::ProbeMemo* probes);
+
   // The list's tally counts the traits that are not plain.
   void CountPlainness() noexcept;
 
@@ -51,7 +56,8 @@ extern const TraitsHolder EmptyTraitsHolder;
 //
 // The first few go straight in, by `Add`, so nobody may be walking the holder's list while they come. The others wait
 // here, and the holder's list changes only at `Commit`, which can't fail and needs no memory: whatever an error cuts
-// short, what was added before it can still be committed. Nothing else may change the holder's traits while some wait.
+// short, what was added before it can still be committed. Nothing else may change the holder's traits until the commit,
+// as the placer learns of those that it compares with.
 class TraitPlacer {
  public:
   explicit TraitPlacer(TraitsHolder& holder);
@@ -98,6 +104,7 @@ class TraitPlacer {
 
   std::optional<bool> holdsOnlyOwn_;  // Found out once the holder's list stands still.
   std::unique_ptr<Tree> tree_;
+  Util::ProbeMemo probes_;  // Of the holder's traits and those in the tree, which stay until the commit.
 };
 
 }  // namespace Ryn

@@ -4,7 +4,10 @@
 // NaN compares 1 in both directions. Both stay as they are because stored trait order depends on them.
 #pragma once
 
+#include <memory>
+
 #include "common/error.h"
+#include "common/non_copyable.h"
 #include "ryn/view/unit.h"
 
 namespace Ryn::Util {
@@ -32,5 +35,47 @@ int CompareComposites(const View::CompositeValue& left, const View::CompositeVal
 
 // The codes decide, outermost first, then the parameters, innermost first. Messages and locations play no part.
 int CompareErrors(const View::ComplexValue<Common::Error>& left, const View::ComplexValue<Common::Error>& right);
+
+// What comparisons learn of the units that a search compares with one unit after another, such as the probes of a
+// bisection that places many traits. A unit with a long run of traits costs that run's length at every comparison;
+// what is learnt once serves them all. The units must stay as they are, at their addresses, while the memo lives.
+// Only units of ours throughout are learnt of, so that no unit of another implementation misses a call.
+class ProbeMemo : public Common::NonCopyable {
+ public:
+  ProbeMemo();
+  ~ProbeMemo();
+
+  struct Summaries;
+
+  // Made when a comparison first needs them.
+  Summaries& GetSummaries();
+
+  // Before any unit that it knows of may change or go.
+  void Forget() noexcept;
+
+ private:
+  std::unique_ptr<Summaries> summaries_;
+};
+
+// While one is open on a thread, comparisons of `probe` with another unit go by what `memo` knows of it.
+class ProbeScope : public Common::NonCopyable {
+ public:
+  ProbeScope(ProbeMemo& memo, const View::Unit& probe);
+  ~ProbeScope();
+
+  ProbeScope(ProbeScope&&) = delete;
+  ProbeScope& operator=(ProbeScope&&) = delete;
+
+  // The innermost scope that is open on this thread, or null.
+  static const ProbeScope* Current();
+
+  ProbeMemo::Summaries& GetSummaries() const { return memo_.GetSummaries(); }
+  const View::Unit& GetProbe() const { return probe_; }
+
+ private:
+  ProbeMemo& memo_;
+  const View::Unit& probe_;
+  const ProbeScope* outer_;
+};
 
 }  // namespace Ryn::Util

@@ -374,6 +374,49 @@ TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
   }
 }
 
+// A probe's long run whose order has cycles, so that the least of the run is not always its first, and units that
+// hold some of the probe's own traits, so that the walk of the run leaves out any of them, the ones it would have
+// taken too. What a memo learns of the probe, against one unit after another in either direction, must change no
+// answer of the plain walk.
+TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
+  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto composite = [&] {
+      std::vector<Member> members;
+      for (const char* name : {"", "a", "b", "z"})
+        if (random.Below(2) == 0)
+          members.push_back({name, static_cast<int>(random.Below(3))});
+      return CompositeOf(members);
+    };
+    std::vector<Member> traits;
+    for (int count = 0; count < 80; ++count)
+      traits.push_back({random.Below(6) == 0 ? "s" : "t", random.Below(10) == 0 ? Array(composite()) : composite()});
+    const Tree probe = Owner(traits);
+    std::vector<Member> stored;
+    Util::ForEachTrait(probe, [&](const View::Trait& trait) {
+      stored.push_back({trait.GetName().GetText(), trait.GetValue()});
+    });
+    ASSERT_GE(stored.size(), 32U) << "the probe is too short to be learnt of";
+
+    Util::ProbeMemo memo;
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+      std::vector<Member> some;
+      for (std::size_t count = 1 + random.Below(12); count > 0; --count)
+        some.push_back(stored[random.Below(stored.size())]);
+      for (std::size_t count = random.Below(3); count > 0; --count)
+        some.push_back({"t", composite()});
+      const Tree other = Owner(some);
+      const auto answers = [&] {
+        return std::pair(Util::CompareUnits(probe, other), Util::CompareUnits(other, probe));
+      };
+      const auto plain = answers();
+      const Util::ProbeScope scope(memo, probe);
+      EXPECT_EQ(answers(), plain) << testing::PrintToString(other);
+    }
+  }
+}
+
 // Long runs of one name are searched through hashes of their units.
 TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
   EXPECT_GT(HoldForTraitsInAnyOrder(60, 20, 40), 10) << "the cases no longer reach the cycles";

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -210,6 +211,66 @@ TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
     if (!withNaN) {
       EXPECT_TRUE(Util::UnitsEqual(*loaded, *Util::DeserializeUnit(Write(*tree), *factory_)));
     }
+  }
+}
+
+// Traits whose units bear long runs are met by the search for the place of nearly every trait that comes after them,
+// and what comparisons learn of them must not change a single answer: no place, and no trait dropped or kept. The
+// small units share some traits with the large ones, so that the comparisons leave out any of theirs, and the
+// composites form cycles, so that the least of a run is not always its first.
+TEST_P(ScatteredOrder, TraitsBesideOnesThatBearLongRunsArePlacedAsAddPlacesThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::uint32_t seed = 0; seed < 40 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto value = [&]() -> Tree {
+      const int number = static_cast<int>(random.Below(6));
+      switch (random.Below(8)) {
+        case 0:
+          return Array(number, Composite({{"b", number}}));
+        case 1:
+          return seed % 2 == 0 ? Tree(nan) : Tree(number);
+        default: {
+          std::vector<Member> members;
+          for (const char* name : {"", "a", "b", "z"})
+            if (random.Below(2) == 0)
+              members.push_back({name, number});
+          return CompositeOf(members);
+        }
+      }
+    };
+    const auto add = [&](Construction::Unit& owner, const char* name, Construction::UnitPtr unit) {
+      owner.GetTraits().Add(factory_->CreateTrait(Title(name), std::move(unit)));
+    };
+    const auto unit = [&](std::size_t traits) {
+      Construction::UnitPtr owner = factory_->CreateNil();
+      for (; traits > 0; --traits)
+        add(*owner, random.Below(5) == 0 ? "b" : "a", value().Copy(*factory_));
+      return owner;
+    };
+    // A run of the least name, which a small unit may hold whole, so that the walk moves on to the next.
+    const auto first = [&](Construction::Unit& owner) {
+      add(owner, "", Tree(static_cast<int>(random.Below(2))).Copy());
+    };
+    const Construction::UnitPtr root = factory_->CreateNil();
+    for (int large = 0; large < 3; ++large) {
+      Construction::UnitPtr owner = unit(60 + random.Below(60));
+      first(*owner);
+      add(*root, "k", std::move(owner));
+    }
+    for (int small = 0; small < 80; ++small) {
+      Construction::UnitPtr owner = unit(1 + random.Below(4));
+      if (random.Below(2) == 0)
+        first(*owner);
+      add(*root, "k", std::move(owner));
+    }
+
+    ByteSink scrambled;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
+    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(*root), stream);
+    const Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Write(*loaded), Write(*expected));
   }
 }
 
