@@ -82,6 +82,32 @@ Bytes BesideALargeComposite(std::size_t size) {
   return std::move(out.Tags("E").bytes);
 }
 
+// Traits of one name, each a nil with one trait, beside one that bears half of the bytes in a long run of such traits.
+// The others come alternately below and above the run, so the long one lies in the middle of the search for the
+// place of each.
+template <bool Composites>
+Bytes BesideALongRun(std::size_t size) {
+  using namespace std::string_view_literals;
+  StreamWriter out;
+  const auto trait = [&](std::uint32_t number) {
+    out.Tags("T").String("a");
+    if (Composites)
+      out.Tags("UCP").String("v").Tags("U").DWord(number).Tags("EE");
+    else
+      out.Tags("U").DWord(number).Tags("E");
+  };
+  out.Tags("UCT").String("k").Tags("U\0"sv);
+  for (std::uint32_t i = 0; out.bytes.size() < size / 2; ++i)
+    trait((1U << 30) + i);
+  out.Tags("E");
+  for (std::uint32_t i = 0; out.bytes.size() < size; ++i) {
+    out.Tags("T").String("k").Tags("U\0"sv);
+    trait(i % 2 == 0 ? i / 2 : 0xF0000000U + i / 2);
+    out.Tags("E");
+  }
+  return std::move(out.Tags("E").bytes);
+}
+
 Bytes ErrorParameters(std::size_t size) {
   using namespace std::string_view_literals;
   const std::uint32_t code = 1;
@@ -106,7 +132,7 @@ struct Shape {
   Bytes (*make)(std::size_t size);
 };
 
-constexpr std::array<Shape, 9> LoadShapes{{
+constexpr std::array<Shape, 11> LoadShapes{{
     {"properties in descending order", Properties<Descending>},
     {"properties in scattered order", Properties<Scattered>},
     {"one name again and again, with a property in scattered order", RevisitedName},
@@ -115,6 +141,8 @@ constexpr std::array<Shape, 9> LoadShapes{{
     {"traits of one name, numbers in scattered order", NumberTraits<Scattered>},
     {"traits of one name, composites in scattered order", CompositeTraits},
     {"traits of one name, small composites beside a large one", BesideALargeComposite},
+    {"traits that bear a number each, beside one that bears a long run of them", BesideALongRun<false>},
+    {"traits that bear a composite each, beside one that bears a long run of them", BesideALongRun<true>},
     {"one error with many parameters", ErrorParameters},
 }};
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,17 +27,18 @@
 
 namespace Ryn::Util {
 
-// What is known of the probes that have a long run of traits, all of ours throughout.
+// What is known of units that have a long run of traits, all of ours throughout.
 struct ProbeMemo::Summaries {
   // The walk of a run of one name for its least trait, from some place on: it takes the first, and then each trait
   // that ranks below the one it holds. Where a trait that it took is left out, the walk goes on from the one that it
-  // held before, which is another walk.
+  // held before, which is another walk. Each goes only as far as it has been asked to.
   struct Scan {
-    std::optional<std::size_t> initial;  // What it holds before its first place, if anything.
+    std::size_t next = 0;                // The first place that it has not reached.
+    std::optional<std::size_t> initial;  // What it holds before its first place, if anything,
+    std::optional<std::size_t> held;     // and before `next`.
     std::vector<std::size_t> picks;      // The places of the traits that it took, in order.
     std::map<std::size_t, std::unique_ptr<Scan>> pastPick;
 
-    std::optional<std::size_t> Result() const { return picks.empty() ? initial : std::optional(picks.back()); }
     std::optional<std::size_t> HeldBefore(std::size_t place) const {
       const auto next = std::ranges::lower_bound(picks, place);
       return next == picks.begin() ? initial : std::optional(*(next - 1));
@@ -46,6 +48,7 @@ struct ProbeMemo::Summaries {
   struct Summary {
     bool usable = false;
     TraitSpan traits;
+    std::vector<std::uint64_t> hashes;                          // Of each trait's unit.
     std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
     std::vector<std::unique_ptr<Scan>> scans;                   // Of each run from its start, once made.
@@ -90,16 +93,17 @@ class Comparison {
   using Summaries = ProbeMemo::Summaries;
 
   int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
-  // With the traits of the probe and of the other unit, ours both, the comparison's answer, or nothing if what is
-  // known of the probe can't tell.
-  std::optional<int> ByProbe(const View::Unit& probe, const TraitsHolder& traits, const TraitsHolder& other,
-                             bool probeOnLeft);
-  Summaries::Summary* SummaryOf(const View::Unit& probe, const TraitsHolder& traits);
-  const View::Trait* ProbeCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
-  std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t run, std::size_t begin, std::size_t end,
+  // What is known of a unit with these traits, if it is worth knowing and can be known; null otherwise.
+  Summaries::Summary* SummaryOf(const View::Unit& unit, const TraitsHolder& traits);
+  Summaries::Summary* SummaryIn(Summaries& memo, const View::Unit& unit, const TraitsHolder& traits);
+  // The comparison's answer from what is known of one side or both, or nothing if that can't tell.
+  std::optional<int> BySummaries(TraitSpan left, TraitSpan right, Summaries::Summary* leftSummary,
+                                 Summaries::Summary* rightSummary);
+  // The candidate of a known side, whose traits at the places `matched` have an equal on the other.
+  const View::Trait* KnownCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
+  std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                              std::span<const std::size_t> leftOut);
-  std::unique_ptr<Summaries::Scan> MakeScan(TraitSpan traits, std::size_t from, std::size_t end,
-                                            std::optional<std::size_t> initial);
+  void Extend(Summaries::Scan& scan, TraitSpan traits, std::size_t to);
   int PlainTraits(TraitSpan left, TraitSpan right);
   int PlainOrder(const View::Trait& left, const View::Trait& right);
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
@@ -108,6 +112,11 @@ class Comparison {
   // would cost time exponential in their depth.
   using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
   std::map<UnitPair, bool> rankedSiblings_;
+
+  // A unit with a long run of traits that is met once is walked. One met again is learnt of, as the candidate of a
+  // walk is met by every trait that follows it.
+  std::unordered_set<const View::Unit*> metOnce_;
+  Summaries learnt_;
 
   const ProbeScope* probe_;
 };
@@ -274,10 +283,11 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   if (ownLeft != nullptr && ownRight != nullptr) {
     if (ownLeft->HoldsOnlyPlainTraits() && ownRight->HoldsOnlyPlainTraits())
       return PlainTraits(ownLeft->GetItems(), ownRight->GetItems());
-    if (probe_ != nullptr && (&left == &probe_->GetProbe() || &right == &probe_->GetProbe())) {
-      const bool probeOnLeft = &left == &probe_->GetProbe();
-      if (const std::optional<int> result = ByProbe(probeOnLeft ? left : right, *(probeOnLeft ? ownLeft : ownRight),
-                                                    *(probeOnLeft ? ownRight : ownLeft), probeOnLeft))
+    Summaries::Summary* leftSummary = SummaryOf(left, *ownLeft);
+    Summaries::Summary* rightSummary = SummaryOf(right, *ownRight);
+    if (leftSummary != nullptr || rightSummary != nullptr) {
+      if (const std::optional<int> result =
+              BySummaries(ownLeft->GetItems(), ownRight->GetItems(), leftSummary, rightSummary))
         return *result;
     }
   }
@@ -294,10 +304,17 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
   // addresses.
   std::map<UnitPair, bool> outer;
-  std::swap(outer, rankedSiblings_);
+  std::unordered_set<const View::Unit*> outerMet;
+  Summaries outerLearnt;
+  const auto swapAll = [&] {
+    std::swap(outer, rankedSiblings_);
+    std::swap(outerMet, metOnce_);
+    std::swap(outerLearnt.known, learnt_.known);
+  };
+  swapAll();
   WalkTraitPairs(leftTraits, rightTraits, walker);
   const int result = walker.GetResult();
-  std::swap(outer, rankedSiblings_);
+  swapAll();
   return result;
 }
 
@@ -310,54 +327,77 @@ int Comparison::Candidates(const View::Trait* left, const View::Trait* right) {
 }
 
 // The walk of the traits of both takes, on each side, the traits that have no equal on the other, and among those of
-// the first name that has any, the least by the walk of the run. Both sides are ours throughout, so that answer can
-// be had another way, with what is known of the probe: its traits that have an equal on the other side are found
-// through their hashes, and the walk of its run leaving those out is one that was made before, or is made once.
-std::optional<int> Comparison::ByProbe(const View::Unit& probe, const TraitsHolder& traits, const TraitsHolder& other,
-                                       bool probeOnLeft) {
-  Summaries::Summary* summary = SummaryOf(probe, traits);
-  if (summary == nullptr)
-    return std::nullopt;
+// the first name that has any, the least by the walk of the run. Where the units are ours throughout, that answer can
+// be had another way: the traits of one side are looked up through their hashes among those of a side that is known,
+// and the walk of a known side's run, leaving out the traits that have an equal, is one that was made before, or is
+// made once.
+std::optional<int> Comparison::BySummaries(TraitSpan left, TraitSpan right, Summaries::Summary* leftSummary,
+                                           Summaries::Summary* rightSummary) {
+  // The shorter side is looked up in the other, if that is known.
+  const bool searchLeft = leftSummary != nullptr && (rightSummary == nullptr || left.size() >= right.size());
+  Summaries::Summary& searched = searchLeft ? *leftSummary : *rightSummary;
+  Summaries::Summary* otherSummary = searchLeft ? rightSummary : leftSummary;
+  const TraitSpan others = searchLeft ? right : left;
 
-  const TraitSpan others = other.GetItems();
   std::vector<bool> otherMatched(others.size());
-  std::vector<std::size_t> probeMatched;
+  std::vector<std::size_t> searchedMatched;
   for (std::size_t place = 0; place < others.size(); ++place) {
     const View::Trait& trait = *others[place];
-    const std::optional<std::uint64_t> hash = IsOwnTrait(trait) ? HashUnit(trait.GetValue()) : std::nullopt;
+    std::optional<std::uint64_t> hash;
+    if (otherSummary != nullptr)
+      hash = otherSummary->hashes[place];
+    else if (IsOwnTrait(trait))
+      hash = HashUnit(trait.GetValue());
     if (!hash)
       return std::nullopt;
-    for (const auto& [unused, match] : summary->Bucket(*hash)) {
-      const View::Trait& candidate = *summary->traits[match];
+    for (const auto& [unused, match] : searched.Bucket(*hash)) {
+      const View::Trait& candidate = *searched.traits[match];
       if (candidate.GetName() == trait.GetName() && UnitsEqual(candidate.GetValue(), trait.GetValue())) {
-        probeMatched.push_back(match);
+        searchedMatched.push_back(match);
         otherMatched[place] = true;
       }
     }
   }
-  std::ranges::sort(probeMatched);
-  probeMatched.erase(std::ranges::unique(probeMatched).begin(), probeMatched.end());
+  std::ranges::sort(searchedMatched);
+  searchedMatched.erase(std::ranges::unique(searchedMatched).begin(), searchedMatched.end());
 
   const View::Trait* otherCandidate = nullptr;
-  for (std::size_t place = 0; place < others.size(); ++place) {
-    const View::Trait* trait = others[place];
-    if (otherMatched[place])
-      continue;
-    if (otherCandidate != nullptr && trait->GetName() != otherCandidate->GetName())
-      break;
-    if (otherCandidate == nullptr || SiblingLess(trait->GetValue(), otherCandidate->GetValue()))
-      otherCandidate = trait;
+  if (otherSummary != nullptr) {
+    std::vector<std::size_t> matched;
+    for (std::size_t place = 0; place < others.size(); ++place)
+      if (otherMatched[place])
+        matched.push_back(place);
+    otherCandidate = KnownCandidate(*otherSummary, matched);
+  } else {
+    for (std::size_t place = 0; place < others.size(); ++place) {
+      const View::Trait* trait = others[place];
+      if (otherMatched[place])
+        continue;
+      if (otherCandidate != nullptr && trait->GetName() != otherCandidate->GetName())
+        break;
+      if (otherCandidate == nullptr || SiblingLess(trait->GetValue(), otherCandidate->GetValue()))
+        otherCandidate = trait;
+    }
   }
-  const View::Trait* probeCandidate = ProbeCandidate(*summary, probeMatched);
-  return probeOnLeft ? Candidates(probeCandidate, otherCandidate) : Candidates(otherCandidate, probeCandidate);
+  const View::Trait* searchedCandidate = KnownCandidate(searched, searchedMatched);
+  return searchLeft ? Candidates(searchedCandidate, otherCandidate) : Candidates(otherCandidate, searchedCandidate);
 }
 
-// Null for a probe that is not worth a summary, or can't have one: its traits are few, or not all ours throughout.
-ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& probe, const TraitsHolder& traits) {
+// The probe of a search that a memo serves is learnt of at once; any other unit when it is met again.
+ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& unit, const TraitsHolder& traits) {
   if (traits.GetItems().size() < LongRun)
     return nullptr;
-  auto& known = probe_->GetSummaries().known;
-  if (const auto found = known.find(&probe); found != known.end())
+  if (probe_ != nullptr && &unit == &probe_->GetProbe())
+    return SummaryIn(probe_->GetSummaries(), unit, traits);
+  if (!learnt_.known.contains(&unit) && metOnce_.insert(&unit).second)
+    return nullptr;
+  return SummaryIn(learnt_, unit, traits);
+}
+
+// Null for a unit whose traits are not all ours throughout.
+ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View::Unit& unit,
+                                                     const TraitsHolder& traits) {
+  if (const auto found = memo.known.find(&unit); found != memo.known.end())
     return found->second.usable ? &found->second : nullptr;
 
   Summaries::Summary summary;
@@ -367,6 +407,7 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& probe, co
     const View::Trait& trait = *summary.traits[place];
     const std::optional<std::uint64_t> hash = IsOwnTrait(trait) ? HashUnit(trait.GetValue()) : std::nullopt;
     summary.usable = hash.has_value();
+    summary.hashes.push_back(hash.value_or(0));
     summary.byHash.emplace_back(hash.value_or(0), place);
     if (place + 1 == summary.traits.size() || summary.traits[place + 1]->GetName() != trait.GetName())
       summary.runEnds.push_back(place + 1);
@@ -377,18 +418,18 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& probe, co
   } else {
     summary = Summaries::Summary();
   }
-  Summaries::Summary& kept = known.emplace(&probe, std::move(summary)).first->second;
+  Summaries::Summary& kept = memo.known.emplace(&unit, std::move(summary)).first->second;
   return kept.usable ? &kept : nullptr;
 }
 
 // The walk takes the first name whose run has a trait that is not matched.
-const View::Trait* Comparison::ProbeCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched) {
+const View::Trait* Comparison::KnownCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched) {
   std::size_t begin = 0;
   for (std::size_t run = 0; run < summary.runEnds.size(); ++run) {
     const std::size_t end = summary.runEnds[run];
     const std::size_t inRun = std::ranges::lower_bound(matched, end) - matched.begin();
     if (inRun < end - begin)
-      return summary.traits[ScanLeavingOut(summary, run, begin, end, matched.first(inRun))];
+      return summary.traits[ScanLeavingOut(summary, begin, end, run, matched.first(inRun))];
     matched = matched.subspan(inRun);
     begin = end;
   }
@@ -397,36 +438,39 @@ const View::Trait* Comparison::ProbeCandidate(Summaries::Summary& summary, std::
 
 // A trait that the walk of the whole run did not take can be left out without changing what the walk holds
 // afterwards. Only leaving out one that it took leads to another walk.
-std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t run, std::size_t begin, std::size_t end,
+std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                                        std::span<const std::size_t> leftOut) {
   std::unique_ptr<Summaries::Scan>& whole = summary.scans[run];
-  if (!whole)
-    whole = MakeScan(summary.traits, begin, end, std::nullopt);
+  if (!whole) {
+    whole = std::make_unique<Summaries::Scan>();
+    whole->next = begin;
+  }
   Summaries::Scan* scan = whole.get();
   for (const std::size_t place : leftOut) {
+    Extend(*scan, summary.traits, place + 1);
     if (!std::ranges::binary_search(scan->picks, place))
       continue;
     std::unique_ptr<Summaries::Scan>& past = scan->pastPick[place];
-    if (!past)
-      past = MakeScan(summary.traits, place + 1, end, scan->HeldBefore(place));
+    if (!past) {
+      auto branch = std::make_unique<Summaries::Scan>();
+      branch->next = place + 1;
+      branch->initial = branch->held = scan->HeldBefore(place);
+      past = std::move(branch);
+    }
     scan = past.get();
   }
+  Extend(*scan, summary.traits, end);
   // Some trait of the run is not left out, so the walk holds one.
-  return *scan->Result();
+  return *scan->held;
 }
 
-std::unique_ptr<ProbeMemo::Summaries::Scan> Comparison::MakeScan(TraitSpan traits, std::size_t from, std::size_t end,
-                                                                 std::optional<std::size_t> initial) {
-  auto scan = std::make_unique<Summaries::Scan>();
-  scan->initial = initial;
-  std::optional<std::size_t> held = initial;
-  for (std::size_t place = from; place < end; ++place) {
-    if (!held || SiblingLess(traits[place]->GetValue(), traits[*held]->GetValue())) {
-      held = place;
-      scan->picks.push_back(place);
+void Comparison::Extend(Summaries::Scan& scan, TraitSpan traits, std::size_t to) {
+  for (; scan.next < to; ++scan.next) {
+    if (!scan.held || SiblingLess(traits[scan.next]->GetValue(), traits[*scan.held]->GetValue())) {
+      scan.picks.push_back(scan.next);
+      scan.held = scan.next;
     }
   }
-  return scan;
 }
 
 int Comparison::PlainOrder(const View::Trait& left, const View::Trait& right) {

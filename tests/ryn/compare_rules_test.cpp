@@ -417,6 +417,49 @@ TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
   }
 }
 
+// Two trees whose traits hold a unit with a long run each, where the two differ a little, beside small units that
+// hold one trait of the same kind. Those below the long unit are on both sides, so the walk of the trees' traits comes
+// to hold the long one, and meets every small one that follows it, which differ; the two long ones meet at the end.
+// A comparison learns of a unit that it meets again. The runs hold composites that form cycles too.
+TEST(CompareRules, HoldForUnitsWithLongRunsMetAgainAndAgain) {
+  for (std::uint32_t seed = 0; seed < 40 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto number = [](std::size_t value) { return Composite({{"v", static_cast<int>(value)}}); };
+    const auto cyclic = [&] {
+      std::vector<Member> members;
+      for (const char* name : {"", "b", "z"})
+        if (random.Below(2) == 0)
+          members.push_back({name, static_cast<int>(random.Below(3))});
+      return CompositeOf(members);
+    };
+    std::vector<Member> run;
+    for (std::size_t count = 40 + random.Below(20); count > 0; --count)
+      run.push_back({"a", random.Below(4) == 0 ? cyclic() : number(100 + random.Below(60))});
+    std::vector<Member> otherRun = run;
+    otherRun[random.Below(otherRun.size())] = {"a", random.Below(2) == 0 ? cyclic() : number(100 + random.Below(60))};
+
+    std::vector<Member> left;
+    std::vector<Member> right;
+    for (std::size_t i = 0; i < 5 + random.Below(10); ++i) {
+      const Tree below = Owner({{"a", number(i)}});
+      left.push_back({"k", below});
+      if (random.Below(8) != 0)
+        right.push_back({"k", below});
+    }
+    for (std::size_t i = 0; i < 5 + random.Below(10); ++i) {
+      left.push_back({"k", Owner({{"a", number(1000 + i)}})});
+      right.push_back({"k", Owner({{"a", random.Below(3) == 0 ? cyclic() : number(2000 + i)}})});
+    }
+    left.push_back({"k", Owner(run)});
+    right.push_back({"k", Owner(otherRun)});
+    const Tree l = Owner(left);
+    const Tree r = Owner(right);
+    ExpectTheRulesHold(l, r);
+    ExpectTheRulesHold(r, l);
+  }
+}
+
 // Long runs of one name are searched through hashes of their units.
 TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
   EXPECT_GT(HoldForTraitsInAnyOrder(60, 20, 40), 10) << "the cases no longer reach the cycles";
