@@ -54,8 +54,9 @@ struct ProbeMemo::Summaries {
     std::vector<std::unique_ptr<Scan>> scans;                   // Of each run from its start, once made.
 
     std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
-      const auto [first, last] =
-          std::ranges::equal_range(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
+      const auto first = std::ranges::lower_bound(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
+      const auto last =
+          std::ranges::upper_bound(first, byHash.end(), hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
       return {first, last};
     }
   };
@@ -359,7 +360,7 @@ std::optional<int> Comparison::BySummaries(TraitSpan left, TraitSpan right, Summ
     }
   }
   std::ranges::sort(searchedMatched);
-  searchedMatched.erase(std::ranges::unique(searchedMatched).begin(), searchedMatched.end());
+  searchedMatched.erase(std::unique(searchedMatched.begin(), searchedMatched.end()), searchedMatched.end());
 
   const View::Trait* otherCandidate = nullptr;
   if (otherSummary != nullptr) {
