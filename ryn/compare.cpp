@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,13 +32,14 @@ namespace Ryn::Util {
 struct ProbeMemo::Summaries {
   // The walk of a run of one name for its least trait, from some place on: it takes the first, and then each trait
   // that ranks below the one it holds. Where a trait that it took is left out, the walk goes on from the one that it
-  // held before, which is another walk. Each goes only as far as it has been asked to.
+  // held before, which is another walk. Each goes only as far as it has been asked to. They are known by their places
+  // in one list, so that a long chain of them goes in a loop.
   struct Scan {
-    std::size_t next = 0;                // The first place that it has not reached.
-    std::optional<std::size_t> initial;  // What it holds before its first place, if anything,
-    std::optional<std::size_t> held;     // and before `next`.
-    std::vector<std::size_t> picks;      // The places of the traits that it took, in order.
-    std::map<std::size_t, std::unique_ptr<Scan>> pastPick;
+    std::size_t next = 0;                         // The first place that it has not reached.
+    std::optional<std::size_t> initial;           // What it holds before its first place, if anything,
+    std::optional<std::size_t> held;              // and before `next`.
+    std::vector<std::size_t> picks;               // The places of the traits that it took, in order.
+    std::map<std::size_t, std::size_t> pastPick;  // The walk that goes on past a pick.
 
     std::optional<std::size_t> HeldBefore(std::size_t place) const {
       const auto next = std::ranges::lower_bound(picks, place);
@@ -51,7 +53,8 @@ struct ProbeMemo::Summaries {
     std::vector<std::uint64_t> hashes;                          // Of each trait's unit.
     std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
-    std::vector<std::unique_ptr<Scan>> scans;                   // Of each run from its start, once made.
+    std::vector<Scan> scans;
+    std::vector<std::size_t> runScans;  // The walk of each run from its start, once made.
 
     std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
       const auto first = std::ranges::lower_bound(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
@@ -68,6 +71,8 @@ namespace {
 
 // Fewer traits than this cost less to walk than to look up.
 constexpr std::size_t LongRun = 32;
+
+constexpr std::size_t NoScan = SIZE_MAX;
 
 // One comparison of two trees, with what it has learnt on the way.
 class Comparison {
@@ -415,7 +420,7 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View
   }
   if (summary.usable) {
     std::ranges::sort(summary.byHash);
-    summary.scans.resize(summary.runEnds.size());
+    summary.runScans.resize(summary.runEnds.size(), NoScan);
   } else {
     summary = Summaries::Summary();
   }
@@ -441,28 +446,30 @@ const View::Trait* Comparison::KnownCandidate(Summaries::Summary& summary, std::
 // afterwards. Only leaving out one that it took leads to another walk.
 std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                                        std::span<const std::size_t> leftOut) {
-  std::unique_ptr<Summaries::Scan>& whole = summary.scans[run];
-  if (!whole) {
-    whole = std::make_unique<Summaries::Scan>();
-    whole->next = begin;
+  std::vector<Summaries::Scan>& scans = summary.scans;
+  if (summary.runScans[run] == NoScan) {
+    scans.emplace_back().next = begin;
+    summary.runScans[run] = scans.size() - 1;
   }
-  Summaries::Scan* scan = whole.get();
+  std::size_t scan = summary.runScans[run];
   for (const std::size_t place : leftOut) {
-    Extend(*scan, summary.traits, place + 1);
-    if (!std::ranges::binary_search(scan->picks, place))
+    Extend(scans[scan], summary.traits, place + 1);
+    if (!std::ranges::binary_search(scans[scan].picks, place))
       continue;
-    std::unique_ptr<Summaries::Scan>& past = scan->pastPick[place];
-    if (!past) {
-      auto branch = std::make_unique<Summaries::Scan>();
-      branch->next = place + 1;
-      branch->initial = branch->held = scan->HeldBefore(place);
-      past = std::move(branch);
+    if (const auto past = scans[scan].pastPick.find(place); past != scans[scan].pastPick.end()) {
+      scan = past->second;
+      continue;
     }
-    scan = past.get();
+    // If the note of it can't be made, the walk is made again next time.
+    Summaries::Scan& branch = scans.emplace_back();
+    branch.next = place + 1;
+    branch.initial = branch.held = scans[scan].HeldBefore(place);
+    scans[scan].pastPick.emplace(place, scans.size() - 1);
+    scan = scans.size() - 1;
   }
-  Extend(*scan, summary.traits, end);
+  Extend(scans[scan], summary.traits, end);
   // Some trait of the run is not left out, so the walk holds one.
-  return *scan->held;
+  return *scans[scan].held;
 }
 
 void Comparison::Extend(Summaries::Scan& scan, TraitSpan traits, std::size_t to) {

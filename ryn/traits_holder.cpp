@@ -22,6 +22,7 @@
 #include "ryn/trait_holder.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 
 namespace Ryn {
 namespace {
@@ -57,8 +58,9 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
   while (first < last) {
     const std::size_t middle = first + (last - first) / 2;
     const View::Trait& probe = at(middle);
+    // A trait of another implementation is read only as the comparison reads it.
     std::optional<Util::ProbeScope> scope;
-    if (memo != nullptr)
+    if (memo != nullptr && Util::IsOwnTrait(probe))
       scope.emplace(*memo, probe.GetValue());
     const std::weak_ordering order = OrderTraits(probe, trait);
     if (std::is_eq(order))

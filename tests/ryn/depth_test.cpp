@@ -132,6 +132,27 @@ TEST(DeepTrees, DestructionNeedsNeitherStackNorMemory) {
   EXPECT_EQ(attempts, 0U);
 }
 
+// A nil with traits a:0 .. a:size-1 and one composite trait of the given name, so that not all of them are plain.
+UnitPtr RunOf(unsigned size, const char* last) {
+  UnitPtr unit = Factory().CreateNil();
+  for (unsigned i = 0; i < size; ++i)
+    unit->GetTraits().Add(Factory().CreateTrait(Title("a"), Factory().CreateDWord(i)));
+  unit->GetTraits().Add(Factory().CreateTrait(Title(last), Composite({{"x", 1}}).Copy()));
+  return unit;
+}
+
+// Placing the shorter of two traits compares it with the long one, which holds all of its traits: the walk of the long
+// run for its least trait goes on from each of them in turn. Those walks are as many as the traits, and going over
+// them, or dropping them, must not need stack for each.
+TEST(DeepTrees, AWalkThatGoesOnFromEveryTraitOfARunNeedsNoStackForEach) {
+  UnitPtr root = Factory().CreateNil();
+  root->GetTraits().Add(Factory().CreateTrait(Title("k"), RunOf(6000, "b")));
+  root->GetTraits().Add(Factory().CreateTrait(Title("k"), RunOf(3000, "c")));
+  bool copied = false;
+  RunOnThread(256 * KiB, [&] { copied = Tree(Util::CopyUnit(*root, Factory())) == Tree(*root); });
+  EXPECT_TRUE(copied);
+}
+
 TEST(DeepTrees, PathsOfAnyLengthAreWalked) {
   std::string properties;
   std::string traits;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ryn/in_memory_unit_factory.h"
 #include "ryn/own_holders.h"
 #include "ryn/traits_holder.h"
 #include "ryn/util/array_utils.h"
@@ -325,6 +326,53 @@ TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
   EXPECT_EQ(holder.Remove(Title("c")), 1U);
   EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
   EXPECT_EQ(holder.GetItems().size(), 44U);
+}
+
+// A trait that counts how often its unit is read.
+class CountedTrait final : public View::Trait {
+ public:
+  CountedTrait(Construction::TraitPtr inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
+  const Title& GetName() const override { return inner_->GetName(); }
+  const View::Unit& GetValue() const override {
+    ++reads_;
+    return inner_->GetValue();
+  }
+
+ private:
+  Construction::TraitPtr inner_;
+  int& reads_;
+};
+
+class CountingFactory final : public Construction::InMemoryUnitFactory {
+ public:
+  Construction::TraitPtr CreateTrait(const Title& name, Construction::UnitPtr unit) override {
+    return std::make_unique<CountedTrait>(InMemoryUnitFactory::CreateTrait(name, std::move(unit)), reads);
+  }
+  int reads = 0;
+};
+
+// Traits of another implementation in one of our holders are read as `Add` reads them, however many come at once:
+// with names that differ, and with one name.
+TEST(TraitPlacer, TraitsOfAnotherImplementationSeeTheReadsOfAdd) {
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 40; ++i)
+    distinct.push_back("n" + std::to_string(i * 7 % 40 + 10));
+  for (const std::vector<std::string>& names : {distinct, std::vector<std::string>(40, "n")}) {
+    const auto reads = [&](bool placed) {
+      CountingFactory factory;
+      const Construction::UnitPtr unit = factory.CreateNil();
+      std::vector<Construction::TraitPtr> traits;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        traits.push_back(factory.CreateTrait(Title(names[i]), factory.CreateDWord(static_cast<unsigned>(i))));
+      factory.reads = 0;
+      Util::TraitAdder adder(*unit, factory);
+      for (Construction::TraitPtr& trait : traits)
+        placed ? adder.Add(std::move(trait)) : unit->GetTraits().Add(std::move(trait));
+      adder.Finish();
+      return factory.reads;
+    };
+    EXPECT_EQ(reads(true), reads(false));
+  }
 }
 
 }  // namespace
