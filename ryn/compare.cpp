@@ -406,12 +406,13 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View
   if (const auto found = memo.known.find(&unit); found != memo.known.end())
     return found->second.usable ? &found->second : nullptr;
 
+  // A trait of another implementation is read only as the walk reads it, so none may be there.
   Summaries::Summary summary;
   summary.traits = traits.GetItems();
-  summary.usable = true;
+  summary.usable = std::ranges::all_of(summary.traits, [](const View::Trait* trait) { return IsOwnTrait(*trait); });
   for (std::size_t place = 0; place < summary.traits.size() && summary.usable; ++place) {
     const View::Trait& trait = *summary.traits[place];
-    const std::optional<std::uint64_t> hash = IsOwnTrait(trait) ? HashUnit(trait.GetValue()) : std::nullopt;
+    const std::optional<std::uint64_t> hash = HashUnit(trait.GetValue());
     summary.usable = hash.has_value();
     summary.hashes.push_back(hash.value_or(0));
     summary.byHash.emplace_back(hash.value_or(0), place);

@@ -328,11 +328,14 @@ TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
   EXPECT_EQ(holder.GetItems().size(), 44U);
 }
 
-// A trait that counts how often its unit is read.
+// A trait that counts how often it is read.
 class CountedTrait final : public View::Trait {
  public:
   CountedTrait(Construction::TraitPtr inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
-  const Title& GetName() const override { return inner_->GetName(); }
+  const Title& GetName() const override {
+    ++reads_;
+    return inner_->GetName();
+  }
   const View::Unit& GetValue() const override {
     ++reads_;
     return inner_->GetValue();
@@ -373,6 +376,35 @@ TEST(TraitPlacer, TraitsOfAnotherImplementationSeeTheReadsOfAdd) {
     };
     EXPECT_EQ(reads(true), reads(false));
   }
+}
+
+// A trait of another implementation inside a unit with a long run, which a placer's search meets as its probe, is read
+// as `Add` reads it too.
+TEST(TraitPlacer, AForeignTraitInsideAProbeSeesTheReadsOfAdd) {
+  const auto reads = [](bool placed) {
+    int count = 0;
+    Construction::UnitPtr probe = Nil().Copy();
+    for (int i = 0; i < 40; ++i)
+      probe->GetTraits().Add(Factory().CreateTrait(Title("t"), Composite({{"a", i}}).Copy()));
+    probe->GetTraits().Add(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("u"), Tree(1).Copy()), count));
+    Construction::TraitPtr first = Factory().CreateTrait(Title("x"), std::move(probe));
+    Construction::TraitPtr second = Factory().CreateTrait(
+        Title("x"), Nil().With("t", Composite({{"a", 100}})).With("t", Composite({{"a", 7}})).Copy());
+    const Construction::UnitPtr owner = Nil().Copy();
+    auto& holder = *AsOwn<TraitsHolder>(owner->GetTraits());
+    count = 0;
+    if (placed) {
+      TraitPlacer placer(holder);
+      placer.Add(std::move(first));
+      placer.Add(std::move(second));
+      placer.Commit();
+    } else {
+      holder.Add(std::move(first));
+      holder.Add(std::move(second));
+    }
+    return count;
+  };
+  EXPECT_EQ(reads(true), reads(false));
 }
 
 }  // namespace
