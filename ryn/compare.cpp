@@ -120,9 +120,12 @@ class Comparison {
   std::map<UnitPair, bool> rankedSiblings_;
 
   // A unit with a long run of traits that is met once is walked. One met again is learnt of, as the candidate of a
-  // walk is met by every trait that follows it.
-  std::unordered_set<const View::Unit*> metOnce_;
-  Summaries learnt_;
+  // walk is met by every trait that follows it. Made when first needed, as most comparisons meet no such unit.
+  struct Learnt {
+    std::unordered_set<const View::Unit*> metOnce;
+    Summaries summaries;
+  };
+  std::unique_ptr<Learnt> learnt_;
 
   const ProbeScope* probe_;
 };
@@ -310,12 +313,10 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
   // addresses.
   std::map<UnitPair, bool> outer;
-  std::unordered_set<const View::Unit*> outerMet;
-  Summaries outerLearnt;
+  std::unique_ptr<Learnt> outerLearnt;
   const auto swapAll = [&] {
     std::swap(outer, rankedSiblings_);
-    std::swap(outerMet, metOnce_);
-    std::swap(outerLearnt.known, learnt_.known);
+    std::swap(outerLearnt, learnt_);
   };
   swapAll();
   WalkTraitPairs(leftTraits, rightTraits, walker);
@@ -395,9 +396,11 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& unit, con
     return nullptr;
   if (probe_ != nullptr && &unit == &probe_->GetProbe())
     return SummaryIn(probe_->GetSummaries(), unit, traits);
-  if (!learnt_.known.contains(&unit) && metOnce_.insert(&unit).second)
+  if (!learnt_)
+    learnt_ = std::make_unique<Learnt>();
+  if (!learnt_->summaries.known.contains(&unit) && learnt_->metOnce.insert(&unit).second)
     return nullptr;
-  return SummaryIn(learnt_, unit, traits);
+  return SummaryIn(learnt_->summaries, unit, traits);
 }
 
 // Null for a unit whose traits are not all ours throughout.
