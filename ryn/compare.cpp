@@ -92,6 +92,11 @@ class Comparison {
   // For the units of two traits of one owner.
   bool SiblingLess(const View::Unit& left, const View::Unit& right);
 
+  // Takes the trait as the candidate of its side if it is the first, or ranks below the candidate. False once the
+  // names have moved past the candidate's. Within one name the first is not always the least, because the order of
+  // units has cycles.
+  bool Consider(const View::Trait& trait, const View::Trait*& candidate);
+
   // The least trait that each side lacks decides; null for a side that lacks none.
   int Candidates(const View::Trait* left, const View::Trait* right);
 
@@ -225,25 +230,15 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
   bool OnPair(const View::Trait& /*left*/, const View::Trait& /*right*/) override { return false; }
 
   bool OnLeftOnly(const View::Trait& left) override {
-    Consider(left, leftCandidate_);
+    comparison_.Consider(left, leftCandidate_);
     return false;
   }
 
-  bool OnRightOnly(const View::Trait& right) override { return !Consider(right, rightCandidate_); }
+  bool OnRightOnly(const View::Trait& right) override { return !comparison_.Consider(right, rightCandidate_); }
 
   int GetResult() const { return comparison_.Candidates(leftCandidate_, rightCandidate_); }
 
  private:
-  // False once the names have moved past the candidate's. Within one name the first is not always the least, because
-  // the order of units has cycles.
-  bool Consider(const View::Trait& trait, const View::Trait*& candidate) {
-    if (candidate != nullptr && trait.GetName() != candidate->GetName())
-      return false;
-    if (candidate == nullptr || comparison_.SiblingLess(trait.GetValue(), candidate->GetValue()))
-      candidate = &trait;
-    return true;
-  }
-
   Comparison& comparison_;
   const View::Trait* leftCandidate_ = nullptr;
   const View::Trait* rightCandidate_ = nullptr;
@@ -325,6 +320,14 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   return result;
 }
 
+bool Comparison::Consider(const View::Trait& trait, const View::Trait*& candidate) {
+  if (candidate != nullptr && trait.GetName() != candidate->GetName())
+    return false;
+  if (candidate == nullptr || SiblingLess(trait.GetValue(), candidate->GetValue()))
+    candidate = &trait;
+  return true;
+}
+
 int Comparison::Candidates(const View::Trait* left, const View::Trait* right) {
   if (left == nullptr || right == nullptr)
     return Sign((left != nullptr) <=> (right != nullptr));
@@ -376,15 +379,9 @@ std::optional<int> Comparison::BySummaries(TraitSpan left, TraitSpan right, Summ
         matched.push_back(place);
     otherCandidate = KnownCandidate(*otherSummary, matched);
   } else {
-    for (std::size_t place = 0; place < others.size(); ++place) {
-      const View::Trait* trait = others[place];
-      if (otherMatched[place])
-        continue;
-      if (otherCandidate != nullptr && trait->GetName() != otherCandidate->GetName())
+    for (std::size_t place = 0; place < others.size(); ++place)
+      if (!otherMatched[place] && !Consider(*others[place], otherCandidate))
         break;
-      if (otherCandidate == nullptr || SiblingLess(trait->GetValue(), otherCandidate->GetValue()))
-        otherCandidate = trait;
-    }
   }
   const View::Trait* searchedCandidate = KnownCandidate(searched, searchedMatched);
   return searchLeft ? Candidates(searchedCandidate, otherCandidate) : Candidates(otherCandidate, searchedCandidate);
