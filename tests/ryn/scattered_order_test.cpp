@@ -182,6 +182,20 @@ TreeOptions WideTrees(bool withNaN) {
 
 class ScatteredOrder : public testing::TestWithParam<bool> {
  protected:
+  // Loads the tree's items played in the seed's order, and checks that this gives, to the byte, what adding them one
+  // by one in that order gives. Null if the stream didn't load.
+  Construction::UnitPtr LoadScrambled(std::uint32_t seed, const View::Unit& tree) {
+    ByteSink scrambled;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
+    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(tree), stream);
+    Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded != nullptr) {
+      EXPECT_EQ(Write(*loaded), Write(*expected));
+    }
+    return loaded;
+  }
+
   std::unique_ptr<Construction::UnitFactory> factory_ =
       GetParam() ? Construction::CreateVocabularyFactory() : Construction::CreateInMemoryUnitFactory();
 };
@@ -195,14 +209,8 @@ TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
     const bool withNaN = seed % 3 == 0;
     RandomTrees random(seed, WideTrees(withNaN));
     const Tree tree = random.Next();
-
-    ByteSink scrambled;
-    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
-    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(*tree), stream);
-
-    const Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
+    const Construction::UnitPtr loaded = LoadScrambled(seed, *tree);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Write(*loaded), Write(*expected));
     // The items in order give an equal tree, though where the order of units has cycles it may store them otherwise.
     // A copy adds the traits of each unit in their order.
     ByteSink ignored;
@@ -264,13 +272,7 @@ TEST_P(ScatteredOrder, TraitsBesideOnesThatBearLongRunsArePlacedAsAddPlacesThem)
         first(*owner);
       add(*root, "k", std::move(owner));
     }
-
-    ByteSink scrambled;
-    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
-    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(*root), stream);
-    const Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Write(*loaded), Write(*expected));
+    LoadScrambled(seed, *root);
   }
 }
 
