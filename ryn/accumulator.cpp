@@ -3,11 +3,13 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "common/catalogue.h"
 #include "common/error_builder.h"
+#include "ryn/in_memory_unit_factory.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
@@ -37,13 +39,18 @@ UnitAccumulator::AccumulatorFrame::AccumulatorFrame(State initialState, const Ti
 void UnitAccumulator::AccumulatorFrame::Own(UnitPtr newUnit) {
   owned = std::move(newUnit);
   unit = owned.get();
+  made = true;
 }
 
 UnitAccumulator::UnitAccumulator(UnitPtr base, Construction::UnitFactory& factory)
-    : factory_(factory), awaitsRootArray_(base && IsArray(*base)) {
+    : factory_(factory),
+      awaitsRootArray_(base && IsArray(*base)),
+      laysOut_(&typeid(factory) == &typeid(Construction::InMemoryUnitFactory)),
+      madeAll_(!base) {
   AccumulatorFrame& root = frames_.emplace_back(awaitsRootArray_ ? State::RootArray : State::Root);
   root.count = base ? static_cast<std::uint32_t>(GetArraySize(*base)) : 0;
-  root.Own(std::move(base));
+  root.owned = std::move(base);
+  root.unit = root.owned.get();
 }
 
 UnitAccumulator::~UnitAccumulator() = default;
@@ -217,24 +224,34 @@ void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, U
   placer->Add(std::move(trait));
 }
 
-void UnitAccumulator::Place(PendingItems& items) {
-  if (!items.properties.empty())
-    OwnValueOf<CompositeValueHolder>(*items.unit)->SetAll(items.properties);
-  if (items.traits)
+// Items that waited arrived out of order, and lie in memory in the order of their arrival. Where nobody else can know
+// where they lie, they are moved into the order of their list, which is the order in which every walk visits them.
+void UnitAccumulator::Place(PendingItems& items, bool layOut) {
+  if (!items.properties.empty()) {
+    auto* composite = OwnValueOf<CompositeValueHolder>(*items.unit);
+    composite->SetAll(items.properties);
+    if (layOut)
+      composite->LayOutInOrder();
+  }
+  if (items.traits) {
     items.traits->Commit();
+    if (layOut)
+      items.traits->GetHolder().LayOutInOrder();
+  }
 }
 
 // Deeper units first, so that each unit is whole before the one that holds it.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {
-      Place(*carried_[entry]);
       carriedAt_.erase(carried_[entry]->unit);
+      // The unit of a later entry may lie in this one's lists, and must stay where it is until that entry is placed.
+      Place(*carried_[entry], laysOut_ && madeAll_ && carriedAt_.empty());
     }
   }
   carried_.resize(frame.carriedFrom);
   if (frame.pending)
-    Place(*frame.pending);
+    Place(*frame.pending, laysOut_ && frame.made);
   frame.pending.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
@@ -13,6 +14,9 @@ namespace Ryn {
 class ArrayValueHolder final : public Construction::ArrayValue {
  public:
   using Items = std::span<Construction::Unit* const>;
+
+  ArrayValueHolder() = default;
+  ArrayValueHolder(ArrayValueHolder&& other) noexcept : elements_(std::move(other.elements_)) {}
 
   bool IsEmpty() const override { return GetSize() == 0; }
   std::uint64_t GetSize() const override { return elements_.GetSize(); }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "ryn/null_unit.h"
+#include "ryn/property_holder.h"
+#include "ryn/relocation.h"
 
 namespace Ryn {
 namespace {
@@ -144,6 +146,8 @@ void CompositeValueHolder::Remove(const Title& name) {
   if (const Place place = Locate(GetItems(), name); place.found)
     properties_.Erase(place.index);
 }
+
+void CompositeValueHolder::LayOutInOrder() { Ryn::LayOutInOrder<PropertyHolder>(properties_); }
 
 Construction::Property* CompositeValueHolder::FindItem(const Title& name) const { return FindIn(GetItems(), name); }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ryn/construction/unit.h"
@@ -14,6 +15,9 @@ namespace Ryn {
 class CompositeValueHolder final : public Construction::CompositeValue {
  public:
   using Items = std::span<Construction::Property* const>;
+
+  CompositeValueHolder() = default;
+  CompositeValueHolder(CompositeValueHolder&& other) noexcept : properties_(std::move(other.properties_)) {}
 
   void ForEach(ItemProcessor<const View::Property>& processor) const override { ProcessItems(GetItems(), processor); }
   void ForEach(ItemProcessor<Modification::Property>& processor) override { ProcessItems(GetItems(), processor); }
@@ -45,6 +49,10 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   Construction::Property* FindItem(const Title& name) const;
   Construction::Property* FindItem(std::string_view name) const;  // The name must not hold a zero.
   void Reserve(std::size_t size) { properties_.Reserve(size); }
+
+  // Moves the properties to new places in their order, where they lie scattered in memory. Only for a composite whose
+  // properties nobody else knows the addresses of. Throws std::bad_alloc, with every property whole.
+  void LayOutInOrder();
 
  private:
   template <class Processor>

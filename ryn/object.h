@@ -10,12 +10,19 @@
 
 namespace Ryn {
 
-class NilValueHolder final : public Construction::NilValue {};
+// The holders' move constructors take over another's value, so that a unit can move to a new place (see
+// ryn/relocation.h). Their interfaces can't be copied, and have nothing to copy.
+class NilValueHolder final : public Construction::NilValue {
+ public:
+  NilValueHolder() = default;
+  NilValueHolder(NilValueHolder&& /*other*/) noexcept {}
+};
 
 template <ScalarKind T>
 class ScalarValueHolder final : public Construction::ScalarValue<T> {
  public:
   explicit ScalarValueHolder(T value) : value_(value) {}
+  ScalarValueHolder(ScalarValueHolder&& other) noexcept : value_(other.value_) {}
 
   T GetValue() const override { return value_; }
   void SetValue(T value) override { value_ = value; }
@@ -29,6 +36,7 @@ template <ComplexKind T>
 class ComplexValueHolder final : public Construction::ComplexValue<T> {
  public:
   explicit ComplexValueHolder(const T& value) : value_(value) {}
+  ComplexValueHolder(ComplexValueHolder&& other) noexcept : value_(std::move(other.value_)) {}
 
   const T& GetValue() const override { return value_; }
   void SetValue(const T& value) override { value_ = value; }
@@ -43,6 +51,9 @@ class Object final : public Construction::Unit, public Heap::Allocated {
  public:
   template <class... Args>
   explicit Object(std::in_place_t /*tag*/, Args&&... args) : value_(std::forward<Args>(args)...) {}
+
+  // Leaves `other` an empty unit of its kind.
+  Object(Object&& other) noexcept : value_(std::move(other.value_)), traits_(std::move(other.traits_)) {}
 
   void Accept(View::UnitReader& reader) const override { reader.Visit(value_); }
   const View::Traits& GetTraits() const override { return traits_; }

@@ -37,6 +37,10 @@ class OwnedList {
   OwnedList(const OwnedList&) = delete;
   OwnedList& operator=(const OwnedList&) = delete;
 
+  // Takes the other's items, and leaves it empty.
+  OwnedList(OwnedList&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  OwnedList& operator=(OwnedList&&) = delete;
+
   ~OwnedList() {
     if (block_ != nullptr)
       Destroy(block_);
@@ -82,8 +86,11 @@ class OwnedList {
     }
   }
 
-  void Replace(std::size_t index, std::unique_ptr<T> item) noexcept {
-    delete std::exchange(block_->Begin()[index], item.release());
+  void Replace(std::size_t index, std::unique_ptr<T> item) noexcept { Exchange(index, std::move(item)); }
+
+  // As `Replace`, but hands the item that was there to the caller.
+  std::unique_ptr<T> Exchange(std::size_t index, std::unique_ptr<T> item) noexcept {
+    return std::unique_ptr<T>(std::exchange(block_->Begin()[index], item.release()));
   }
 
   // Puts `size` items in place of the present ones, in one new block that `fill` writes in order. `fill` must not

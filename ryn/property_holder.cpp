@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ryn/null_unit.h"
+#include "ryn/relocation.h"
 
 namespace Ryn {
 
@@ -12,5 +13,7 @@ PropertyHolder::PropertyHolder(const Title& name, Construction::UnitPtr value) :
   if (!value_)
     ThrowNullUnit(ThisFile.At("PropertyHolder", 36));
 }
+
+Construction::UnitPtr PropertyHolder::MoveValueToNewPlace() { return MoveToNewPlace(value_); }
 
 }  // namespace Ryn

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ryn/null_unit.h"
+#include "ryn/relocation.h"
 
 namespace Ryn {
 
@@ -12,5 +13,7 @@ TraitHolder::TraitHolder(const Title& name, Construction::UnitPtr value) : name_
   if (!value_)
     ThrowNullUnit(ThisFile.At("TraitHolder", 37));
 }
+
+Construction::UnitPtr TraitHolder::MoveValueToNewPlace() { return MoveToNewPlace(value_); }
 
 }  // namespace Ryn

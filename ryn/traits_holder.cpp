@@ -19,6 +19,7 @@
 
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
+#include "ryn/relocation.h"
 #include "ryn/trait_holder.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
@@ -291,6 +292,8 @@ void TraitsHolder::ForEachNamed(const Title& name, ItemProcessor<const View::Tra
 }
 
 void TraitsHolder::Add(Construction::TraitPtr trait) { Place(std::move(trait), nullptr); }
+
+void TraitsHolder::LayOutInOrder() { Ryn::LayOutInOrder<TraitHolder>(traits_); }
 
 void TraitsHolder::Place(Construction::TraitPtr trait, Util::ProbeMemo* probes) {
   if (!trait)

@@ -8,6 +8,7 @@
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ryn/construction/unit.h"
@@ -20,6 +21,9 @@ using TraitSpan = std::span<const View::Trait* const>;
 
 class TraitsHolder final : public Construction::Traits {
  public:
+  TraitsHolder() = default;
+  TraitsHolder(TraitsHolder&& other) noexcept : traits_(std::move(other.traits_)) {}
+
   void ForEach(ItemProcessor<const View::Trait>& processor) const override;
   void ForEachNamed(const Title& name, ItemProcessor<const View::Trait>& processor) const override;
   void Add(Construction::TraitPtr trait) override;
@@ -31,6 +35,10 @@ class TraitsHolder final : public Construction::Traits {
   // not a NaN. Such traits are in a total order, stored in it with no two equivalent, and comparing them calls nobody
   // else's code.
   bool HoldsOnlyPlainTraits() const { return traits_.GetTally() == 0; }
+
+  // Moves the traits to new places in their order, where they lie scattered in memory. Only for a collection whose
+  // traits nobody else knows the addresses of. Throws std::bad_alloc, with every trait whole.
+  void LayOutInOrder();
 
  private:
   friend class TraitPlacer;
@@ -72,6 +80,8 @@ class TraitPlacer {
 
   // Puts the traits that wait in their places. The placer then starts afresh.
   void Commit() noexcept;
+
+  TraitsHolder& GetHolder() const { return holder_; }
 
  private:
   class Tree;

@@ -145,6 +145,7 @@ class UnitAccumulator final : public UnitBuilder {
     std::uint32_t index = 0;                // The next of those.
     std::unique_ptr<PendingItems> pending;  // For `unit`, if it has any.
     std::size_t carriedFrom = 0;            // What was carried before this frame began.
+    bool made = false;                      // This accumulator made the unit, so nobody else knows of its items.
   };
 
   template <class K>
@@ -157,7 +158,7 @@ class UnitAccumulator final : public UnitBuilder {
   Construction::Property* FindProperty(AccumulatorFrame& frame, const Title& name);
   void AttachProperty(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
   void AttachTrait(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
-  static void Place(PendingItems& items);
+  static void Place(PendingItems& items, bool layOut);
   void PlacePending(AccumulatorFrame& frame);
   void Carry(std::unique_ptr<PendingItems> items);
   void TakeCarried(AccumulatorFrame& frame);
@@ -167,6 +168,8 @@ class UnitAccumulator final : public UnitBuilder {
   std::vector<AccumulatorFrame> frames_;  // Never empty; the first is the root's.
   Construction::UnitPtr result_;
   bool awaitsRootArray_ = false;  // The base is an array, and the incoming root has not yet said that it is one too.
+  bool laysOut_ = false;          // The factory is the in-memory one, so that every item that it makes is ours.
+  bool madeAll_ = false;          // No base was given, so that every unit of the tree is made here.
 
   // A unit of the tree can be reached again, through a name given twice, so what it was given waits until the unit
   // that holds it is done, rather than until each visit ends. Later entries lie deeper or came later.

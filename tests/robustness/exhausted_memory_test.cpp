@@ -107,7 +107,8 @@ struct Scene {
   Handle update;
   Bytes stream;
   const std::string scatteredStream = ScatteredItems();
-  const std::string besideStream = BesideALongRun();  // Learns of the long one while it places the others.
+  const std::string besideStream = BesideALongRun();             // Learns of the long one while it places the others.
+  const std::string manyScatteredStream = ManyScatteredItems();  // Laid out anew once loaded.
   Handle scattered;
   Handle cyclic;  // An array of one unit whose traits the twin holds in another order.
   Handle cyclicTwin;
@@ -181,6 +182,7 @@ const Call Calls[] = {
     {CALL(Data_Deserialize(s.other.Out(), s.stream.data(), s.stream.size() - 4, nullptr)), DATA_ERROR_CORRUPTED_STREAM},
     {CALL(Deserialize(s.out, s.scatteredStream))},
     {CALL(Deserialize(s.out, s.besideStream))},
+    {CALL(Deserialize(s.out, s.manyScatteredStream))},
 
     {CALL(Data_Diff(s.tree, "", s.other, "", s.out.Out(), s.context))},
     {CALL(Data_Merge(s.tree, "", s.diff, "", s.other.Out(), nullptr))},

@@ -51,6 +51,20 @@ inline std::string ScatteredItems() {
   return "UC" + items + 'E';
 }
 
+// A composite with so many properties and traits in scattered order that, once loaded, they are moved into their order
+// in memory.
+inline std::string ManyScatteredItems() {
+  using namespace std::string_literals;
+  constexpr std::uint32_t Count = 70;
+  std::string items;
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    const std::uint32_t scattered = i * 29 % Count;
+    items += 'P' + NameItem(std::u16string{u'p', static_cast<char16_t>(u'0' + scattered)}) + "U\0E"s;
+    items += 'T' + NameItem(u"n") + DWordUnit(scattered);
+  }
+  return "UC" + items + 'E';
+}
+
 // A nil whose traits of one name are arrays of a number and a composite, three to a number. In each three the
 // composites form a cycle, {a, z} below {b} below {a, b} below {a, z}, so the order in which they come decides the
 // order in which they are stored: the twin that takes them backwards holds equal traits in another order.

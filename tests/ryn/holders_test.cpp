@@ -12,10 +12,13 @@
 
 #include "ryn/in_memory_unit_factory.h"
 #include "ryn/own_holders.h"
+#include "ryn/relocation.h"
+#include "ryn/trait_holder.h"
 #include "ryn/traits_holder.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/property_utils.h"
+#include "ryn/util/serialize.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
 #include "tests/support/raised.h"
@@ -405,6 +408,64 @@ TEST(TraitPlacer, AForeignTraitInsideAProbeSeesTheReadsOfAdd) {
     return count;
   };
   EXPECT_EQ(reads(true), reads(false));
+}
+
+// Laying out a list that lies scattered moves each item of ours, and its unit, to a new place, and keeps every name,
+// value and trait, and their order. An item of another implementation stays where it is, and is not read.
+TEST(Relocation, MovesEachItemOfOursAndChangesNothingElse) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::array<Tree, 6> values{Tree(7),
+                                   Tree("text"),
+                                   Tree(nan),
+                                   Array(1, Composite({{"a", 2}}).With("t", 3)),
+                                   Composite({{"a", Array()}, {"b", Nil().With("u", 4)}}).With("t", nan),
+                                   Nil()};
+  Construction::UnitPtr owner = Composite().Copy();
+  auto& properties = *OwnValueOf<CompositeValueHolder>(*owner);
+  auto& traits = *AsOwn<TraitsHolder>(owner->GetTraits());
+  int reads = 0;
+  for (unsigned i = 0; i < 100; ++i) {
+    const unsigned scattered = i * 37 % 100;
+    const Tree& value = values[scattered % values.size()];
+    properties.Set(Factory().CreateProperty(Title("p" + std::to_string(scattered)), value.Copy()));
+    traits.Add(Factory().CreateTrait(Title("t"), Array(scattered, value).Copy()));
+    if (i == 50)
+      traits.Add(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("t"), Tree(1000).Copy()), reads));
+  }
+  ASSERT_TRUE(LiesScattered(properties.GetItems()));
+  ASSERT_TRUE(LiesScattered(traits.GetItems()));
+
+  std::vector<unsigned char> before;
+  Util::SerializeUnit(*owner, before);
+  const auto placesOf = [](const auto& items) {
+    std::vector<std::pair<const void*, const void*>> places;
+    for (const auto* item : items)
+      places.emplace_back(item, &item->GetValue());
+    return places;
+  };
+  const auto propertiesWere = placesOf(properties.GetItems());
+  const auto traitsWere = placesOf(traits.GetItems());
+  reads = 0;
+  properties.LayOutInOrder();
+  traits.LayOutInOrder();
+  EXPECT_EQ(reads, 0);
+
+  const auto propertiesAre = placesOf(properties.GetItems());
+  const auto traitsAre = placesOf(traits.GetItems());
+  ASSERT_EQ(propertiesAre.size(), propertiesWere.size());
+  for (std::size_t i = 0; i < propertiesWere.size(); ++i) {
+    EXPECT_NE(propertiesAre[i].first, propertiesWere[i].first) << i;
+    EXPECT_NE(propertiesAre[i].second, propertiesWere[i].second) << i;
+  }
+  ASSERT_EQ(traitsAre.size(), traitsWere.size());
+  for (std::size_t i = 0; i < traitsWere.size(); ++i) {
+    const bool foreign = AsOwn<TraitHolder>(*traits.GetItems()[i]) == nullptr;
+    EXPECT_EQ(traitsAre[i].first == traitsWere[i].first, foreign) << i;
+    EXPECT_EQ(traitsAre[i].second == traitsWere[i].second, foreign) << i;
+  }
+  std::vector<unsigned char> after;
+  Util::SerializeUnit(*owner, after);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

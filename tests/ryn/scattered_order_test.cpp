@@ -171,12 +171,17 @@ Bytes Write(const View::Unit& unit) {
   return bytes;
 }
 
-// Wide enough that a unit has more properties and traits than are ever placed one by one.
-TreeOptions WideTrees(bool withNaN) {
-  TreeOptions options{.depth = 2, .width = 40, .traitPercent = 50, .withNaN = withNaN, .traitNames = {"s", "t"}};
+// Wide enough that a unit has more properties and traits than are ever placed one by one, and, with `wider`, often so
+// many that they are laid out anew in memory once loaded.
+TreeOptions WideTrees(bool withNaN, bool wider) {
+  TreeOptions options{
+      .depth = 2, .width = wider ? 100U : 40U, .traitPercent = 50, .withNaN = withNaN, .traitNames = {"s", "t"}};
   options.propertyNames.clear();
-  for (char letter = 'a'; letter <= 'z'; ++letter)
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
     options.propertyNames.insert(options.propertyNames.end(), {std::string(1, letter), std::string(2, letter)});
+    for (char digit = '0'; wider && digit < '4'; ++digit)
+      options.propertyNames.push_back({letter, digit});
+  }
   return options;
 }
 
@@ -207,7 +212,7 @@ TEST_P(ScatteredOrder, LoadsAndCopiesAsAddingEachItemInTurn) {
   for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     const bool withNaN = seed % 3 == 0;
-    RandomTrees random(seed, WideTrees(withNaN));
+    RandomTrees random(seed, WideTrees(withNaN, seed % 10 == 0));
     const Tree tree = random.Next();
     const Construction::UnitPtr loaded = LoadScrambled(seed, *tree);
     ASSERT_NE(loaded, nullptr);
@@ -282,10 +287,11 @@ TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
   ByteSink bytes;
   Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(bytes);
   std::vector<Member> members;
+  constexpr std::uint32_t Count = 70;  // Enough that the unit's lists are laid out anew in memory.
   stream.BeginUnit();
   stream.OnComposite();
-  for (std::uint32_t i = 0; i < 40; ++i) {
-    const std::uint32_t scattered = i * 17 % 40;
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    const std::uint32_t scattered = i * 17 % Count;
     const std::string name = "n" + std::to_string(scattered);
     stream.OnProperty(Title("a"));
     stream.BeginUnit();
@@ -311,7 +317,7 @@ TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
   }
   stream.EndUnit();
   Tree a = CompositeOf(members);
-  for (std::uint32_t i = 0; i < 40; ++i)
+  for (std::uint32_t i = 0; i < Count; ++i)
     a = a.With("t", Tree(i)).With("c", Composite({{"v", i}}));
   const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, *factory_);
   ASSERT_NE(loaded, nullptr);

@@ -1,0 +1,65 @@
+// Laying out the items of a list in the list's order in memory.
+//
+// Items that arrive in another order than their list holds them, as a stream may send them, come out of the heap in the
+// order in which they arrived, and a walk over a long list of them would then miss the cache at nearly every item.
+// Moving them once the list is whole costs about what one such walk costs, and every later walk reads memory in order.
+// Only the addresses change: the same units, names and traits, in the same order, and nothing of them is called.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ryn/construction/unit.h"
+#include "ryn/own_holders.h"
+#include "ryn/owned_list.h"
+
+namespace Ryn {
+
+// Moves a unit of ours, value and traits, into a newly allocated twin, and gives the one that it leaves, now empty. For
+// any other unit it gives null and changes nothing. Throws std::bad_alloc having changed nothing.
+Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit);
+
+// Whether a list is long and its items lie in memory in no order, as where they arrived out of order. Items that came
+// in order, or in reverse, lie at addresses that run one way, while those of a shuffled list turn at two in three of
+// them. Reads only the addresses.
+template <class T>
+bool LiesScattered(std::span<T* const> items) {
+  constexpr std::size_t FewItems = 64;
+  if (items.size() < FewItems)
+    return false;
+  const std::less<const void*> before;
+  std::size_t turns = 0;
+  for (std::size_t i = 2; i < items.size(); ++i)
+    turns += before(items[i - 2], items[i - 1]) != before(items[i - 1], items[i]) ? 1 : 0;
+  return turns > items.size() / 3;
+}
+
+// Moves each item of `list` that is an `Own`, a property or a trait holder of ours, and its unit, to new places in the
+// list's order, where the list lies scattered. The places that they leave are freed only at the end, so that the new
+// ones come one after the other out of fresh memory, and not out of the holes that the old ones leave. Throws
+// std::bad_alloc, with every item whole, where it was or where it went.
+template <class Own, class T>
+void LayOutInOrder(OwnedList<T>& list) {
+  const typename OwnedList<T>::Items items = list.GetItems();
+  if (!LiesScattered(items))
+    return;
+  std::vector<std::unique_ptr<T>> leftHolders;
+  std::vector<Construction::UnitPtr> leftUnits;
+  leftHolders.reserve(items.size());
+  leftUnits.reserve(items.size());
+
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    // The list owns its items, also where it shows them as constant.
+    auto* own = const_cast<Own*>(AsOwn<Own>(*items[i]));
+    if (own == nullptr)
+      continue;
+    if (Construction::UnitPtr leftUnit = own->MoveValueToNewPlace())
+      leftUnits.push_back(std::move(leftUnit));
+    leftHolders.push_back(list.Exchange(i, std::make_unique<Own>(std::move(*own))));
+  }
+}
+
+}  // namespace Ryn
