@@ -1,6 +1,8 @@
 #include "ryn/util/accumulator.h"
 
+#include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
@@ -22,6 +24,19 @@ namespace Ryn::Util {
 using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/accumulator.cpp", 0x91D4C6F25A38E07B};
+
+namespace {
+
+// A unit that is reached again keeps its address until what its later visits bring has been placed. Only properties
+// lead to one: a trait is never reached again.
+template <class UnitsThatWait>
+bool HoldsAny(const CompositeValueHolder& composite, const UnitsThatWait& units) {
+  return !units.empty() && std::ranges::any_of(composite.GetItems(), [&](Construction::Property* property) {
+    return units.find(&property->GetValue()) != units.end();
+  });
+}
+
+}  // namespace
 
 // Names are kept in order rather than hashed, since a sender chooses them.
 struct UnitAccumulator::PendingItems {
@@ -224,19 +239,24 @@ void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, U
   placer->Add(std::move(trait));
 }
 
-// Items that waited arrived out of order, and lie in memory in the order of their arrival. Where nobody else can know
-// where they lie, they are moved into the order of their list, which is the order in which every walk visits them.
+// Items that waited came out of order, and lie in memory in the order in which they came. Where nobody else can know
+// where they lie, they move into the order of their list, in which every walk visits them. That only speeds the walks,
+// so without the memory for it they stay where they lie.
 void UnitAccumulator::Place(PendingItems& items, bool layOut) {
-  if (!items.properties.empty()) {
-    auto* composite = OwnValueOf<CompositeValueHolder>(*items.unit);
+  auto* composite = items.properties.empty() ? nullptr : OwnValueOf<CompositeValueHolder>(*items.unit);
+  if (composite != nullptr)
     composite->SetAll(items.properties);
-    if (layOut)
-      composite->LayOutInOrder();
-  }
-  if (items.traits) {
+  if (items.traits)
     items.traits->Commit();
-    if (layOut)
+  if (!layOut)
+    return;
+  try {
+    if (composite != nullptr && !HoldsAny(*composite, carriedAt_))
+      composite->LayOutInOrder();
+    if (items.traits)
       items.traits->GetHolder().LayOutInOrder();
+  } catch (const std::bad_alloc&) {
+    return;
   }
 }
 
@@ -245,8 +265,7 @@ void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {
       carriedAt_.erase(carried_[entry]->unit);
-      // The unit of a later entry may lie in this one's lists, and must stay where it is until that entry is placed.
-      Place(*carried_[entry], laysOut_ && madeAll_ && carriedAt_.empty());
+      Place(*carried_[entry], laysOut_ && madeAll_);
     }
   }
   carried_.resize(frame.carriedFrom);

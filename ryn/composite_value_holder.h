@@ -51,7 +51,7 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   void Reserve(std::size_t size) { properties_.Reserve(size); }
 
   // Moves the properties to new places in their order, where they lie scattered in memory. Only for a composite whose
-  // properties nobody else knows the addresses of. Throws std::bad_alloc, with every property whole.
+  // properties, and their units, nobody else knows the addresses of. Throws std::bad_alloc, with every property whole.
   void LayOutInOrder();
 
  private:

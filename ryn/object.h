@@ -52,7 +52,7 @@ class Object final : public Construction::Unit, public Heap::Allocated {
   template <class... Args>
   explicit Object(std::in_place_t /*tag*/, Args&&... args) : value_(std::forward<Args>(args)...) {}
 
-  // Leaves `other` an empty unit of its kind.
+  // Leaves `other` fit only to be destroyed.
   Object(Object&& other) noexcept : value_(std::move(other.value_)), traits_(std::move(other.traits_)) {}
 
   void Accept(View::UnitReader& reader) const override { reader.Visit(value_); }

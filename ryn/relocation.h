@@ -2,10 +2,11 @@
 //
 // Items that arrive in another order than their list holds them, as a stream may send them, come out of the heap in the
 // order in which they arrived, and a walk over a long list of them would then miss the cache at nearly every item.
-// Moving them once the list is whole costs about what one such walk costs, and every later walk reads memory in order.
+// Moving them once the list is whole costs a few such walks, once, and every later walk reads memory in order.
 // Only the addresses change: the same units, names and traits, in the same order, and nothing of them is called.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,8 +19,8 @@
 
 namespace Ryn {
 
-// Moves a unit of ours, value and traits, into a newly allocated twin, and gives the one that it leaves, now empty. For
-// any other unit it gives null and changes nothing. Throws std::bad_alloc having changed nothing.
+// Moves a unit of ours, value and traits, into a newly allocated twin, and gives the one that it leaves, fit only to be
+// destroyed. For any other unit it gives null and changes nothing. Throws std::bad_alloc having changed nothing.
 Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit);
 
 // Whether a list is long and its items lie in memory in no order, as where they arrived out of order. Items that came
@@ -39,17 +40,30 @@ bool LiesScattered(std::span<T* const> items) {
 
 // Moves each item of `list` that is an `Own`, a property or a trait holder of ours, and its unit, to new places in the
 // list's order, where the list lies scattered. The places that they leave are freed only at the end, so that the new
-// ones come one after the other out of fresh memory, and not out of the holes that the old ones leave. Throws
-// std::bad_alloc, with every item whole, where it was or where it went.
+// ones don't take them, and from the highest address down: the heap hands a page's freed places out again last first,
+// so a list that is laid out later takes them in the order of their addresses. Throws std::bad_alloc, with every item
+// whole, where it was or where it went.
 template <class Own, class T>
 void LayOutInOrder(OwnedList<T>& list) {
   const typename OwnedList<T>::Items items = list.GetItems();
   if (!LiesScattered(items))
     return;
-  std::vector<std::unique_ptr<T>> leftHolders;
-  std::vector<Construction::UnitPtr> leftUnits;
-  leftHolders.reserve(items.size());
-  leftUnits.reserve(items.size());
+  // Owns the places that the items leave, until it frees them.
+  struct LeftPlaces {
+    ~LeftPlaces() {
+      std::ranges::sort(holders, std::greater{});
+      for (T* holder : holders)
+        delete holder;
+      std::ranges::sort(units, std::greater{});
+      for (Construction::Unit* unit : units)
+        delete unit;
+    }
+
+    std::vector<T*> holders;
+    std::vector<Construction::Unit*> units;
+  } left;
+  left.holders.reserve(items.size());
+  left.units.reserve(items.size());
 
   for (std::size_t i = 0; i < items.size(); ++i) {
     // The list owns its items, also where it shows them as constant.
@@ -57,8 +71,8 @@ void LayOutInOrder(OwnedList<T>& list) {
     if (own == nullptr)
       continue;
     if (Construction::UnitPtr leftUnit = own->MoveValueToNewPlace())
-      leftUnits.push_back(std::move(leftUnit));
-    leftHolders.push_back(list.Exchange(i, std::make_unique<Own>(std::move(*own))));
+      left.units.push_back(leftUnit.release());
+    left.holders.push_back(list.Exchange(i, std::make_unique<Own>(std::move(*own))).release());
   }
 }
 

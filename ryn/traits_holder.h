@@ -37,7 +37,7 @@ class TraitsHolder final : public Construction::Traits {
   bool HoldsOnlyPlainTraits() const { return traits_.GetTally() == 0; }
 
   // Moves the traits to new places in their order, where they lie scattered in memory. Only for a collection whose
-  // traits nobody else knows the addresses of. Throws std::bad_alloc, with every trait whole.
+  // traits, and their units, nobody else knows the addresses of. Throws std::bad_alloc, with every trait whole.
   void LayOutInOrder();
 
  private:

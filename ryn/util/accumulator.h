@@ -158,7 +158,7 @@ class UnitAccumulator final : public UnitBuilder {
   Construction::Property* FindProperty(AccumulatorFrame& frame, const Title& name);
   void AttachProperty(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
   void AttachTrait(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
-  static void Place(PendingItems& items, bool layOut);
+  void Place(PendingItems& items, bool layOut);
   void PlacePending(AccumulatorFrame& frame);
   void Carry(std::unique_ptr<PendingItems> items);
   void TakeCarried(AccumulatorFrame& frame);

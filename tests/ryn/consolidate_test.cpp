@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "ryn/own_holders.h"
+#include "ryn/relocation.h"
+#include "ryn/util/property_utils.h"
 
 #include "tests/ryn/tree_forms.h"
 
@@ -109,6 +116,43 @@ TEST(ConsolidateInto, PatchesTheBaseInPlace) {
 TEST(ConsolidateInto, NoBaseGivesTheSource) {
   for (const Tree& source : OneOfEachKind())
     EXPECT_EQ(Tree(Util::ConsolidateInto(nullptr, source.With("k"), Factory())), source.With("k"));
+}
+
+// A caller may hold the addresses of the base's units, so consolidation moves none of them, however scattered in memory
+// the lists that it adds to lie.
+TEST(ConsolidateInto, MovesNoUnitOfTheBase) {
+  constexpr unsigned Count = 70;
+  Construction::UnitPtr base = Composite().Copy();
+  std::vector<Member> added;
+  for (unsigned i = 0; i < Count; ++i) {
+    const unsigned scattered = i * 17 % Count;
+    Util::AddProperty(*base, Title("n" + std::to_string(scattered)), Tree(scattered).Copy(), Factory());
+    base->GetTraits().Add(Factory().CreateTrait(Title("t"), Tree(scattered).Copy()));
+    added.push_back({"n" + std::to_string(i) + "x", i});
+  }
+  const auto& traits = *AsOwn<TraitsHolder>(base->GetTraits());
+  ASSERT_TRUE(LiesScattered(OwnValueOf<CompositeValueHolder>(*base)->GetItems()));
+  ASSERT_TRUE(LiesScattered(traits.GetItems()));
+  const auto placesOf = [](const auto& items) {
+    std::vector<std::pair<const void*, const void*>> places;
+    for (const auto* item : items)
+      places.emplace_back(item, &item->GetValue());
+    std::ranges::sort(places);
+    return places;
+  };
+  const auto propertiesWere = placesOf(OwnValueOf<CompositeValueHolder>(*base)->GetItems());
+  const auto traitsWere = placesOf(traits.GetItems());
+
+  Tree source = CompositeOf(added);
+  for (unsigned i = 0; i < Count; ++i)
+    source = source.With("t", Tree(i + Count));
+  const Construction::UnitPtr result = Util::ConsolidateInto(std::move(base), source, Factory());
+  const auto propertiesAre = placesOf(OwnValueOf<CompositeValueHolder>(*result)->GetItems());
+  const auto traitsAre = placesOf(traits.GetItems());
+  ASSERT_EQ(propertiesAre.size(), 2 * Count);
+  ASSERT_EQ(traitsAre.size(), 2 * Count);
+  EXPECT_TRUE(std::ranges::includes(propertiesAre, propertiesWere));
+  EXPECT_TRUE(std::ranges::includes(traitsAre, traitsWere));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "ryn/own_holders.h"
+#include "ryn/relocation.h"
 #include "ryn/util/accumulator.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/copy.h"
@@ -322,6 +324,50 @@ TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
   const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, *factory_);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(Write(*loaded), Write(*CompositeOf({{"a", a}})));
+}
+
+// A load lays out in their order the long lists of a new tree whose items came out of order: those of a unit that a
+// name given again reaches, and of one inside it that is reached again too.
+TEST(LoadedLists, LieInTheirOrderInMemory) {
+  constexpr std::uint32_t Count = 70;
+  ByteSink bytes;
+  Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(bytes);
+  const auto dword = [&](std::uint32_t value) {
+    stream.BeginUnit();
+    stream.OnDWord(value);
+    stream.EndUnit();
+  };
+  stream.BeginUnit();
+  stream.OnComposite();
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    const std::uint32_t scattered = i * 17 % Count;
+    stream.OnProperty(Title("a"));
+    stream.BeginUnit();
+    stream.OnComposite();
+    stream.OnProperty(Title("n" + std::to_string(scattered)));
+    dword(scattered);
+    stream.OnTrait(Title("t"));
+    dword(scattered);
+    stream.OnProperty(Title("b"));
+    stream.BeginUnit();
+    stream.OnComposite();
+    stream.OnProperty(Title("m" + std::to_string(scattered)));
+    dword(scattered);
+    stream.EndUnit();
+    stream.EndUnit();
+  }
+  stream.EndUnit();
+
+  const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, Factory());
+  ASSERT_NE(loaded, nullptr);
+  Construction::Unit& a = Util::FindProperty(*loaded, Title("a"))->GetValue();
+  Construction::Unit& b = Util::FindProperty(a, Title("b"))->GetValue();
+  for (Construction::Unit* unit : {&a, &b}) {
+    EXPECT_EQ(OwnValueOf<CompositeValueHolder>(*unit)->GetItems().size(), unit == &a ? Count + 1 : Count);
+    EXPECT_FALSE(LiesScattered(OwnValueOf<CompositeValueHolder>(*unit)->GetItems()));
+  }
+  EXPECT_EQ(AsOwn<TraitsHolder>(a.GetTraits())->GetItems().size(), Count);
+  EXPECT_FALSE(LiesScattered(AsOwn<TraitsHolder>(a.GetTraits())->GetItems()));
 }
 
 }  // namespace
