@@ -1,6 +1,5 @@
 #include "ryn/util/accumulator.h"
 
-#include <algorithm>
 #include <map>
 #include <new>
 #include <optional>
@@ -24,19 +23,6 @@ namespace Ryn::Util {
 using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/accumulator.cpp", 0x91D4C6F25A38E07B};
-
-namespace {
-
-// A unit that is reached again keeps its address until what its later visits bring has been placed. Only properties
-// lead to one: a trait is never reached again.
-template <class UnitsThatWait>
-bool HoldsAny(const CompositeValueHolder& composite, const UnitsThatWait& units) {
-  return !units.empty() && std::ranges::any_of(composite.GetItems(), [&](Construction::Property* property) {
-    return units.find(&property->GetValue()) != units.end();
-  });
-}
-
-}  // namespace
 
 // Names are kept in order rather than hashed, since a sender chooses them.
 struct UnitAccumulator::PendingItems {
@@ -251,7 +237,7 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
   if (!layOut)
     return;
   try {
-    if (composite != nullptr && !HoldsAny(*composite, carriedAt_))
+    if (composite != nullptr)
       composite->LayOutInOrder();
     if (items.traits)
       items.traits->GetHolder().LayOutInOrder();
@@ -260,7 +246,9 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
   }
 }
 
-// Deeper units first, so that each unit is whole before the one that holds it.
+// Deeper units first, so that each unit is whole before the one that holds it. A unit reached again takes its entry
+// back when its next visit begins, and carries it anew when that visit ends, after every unit inside it: so no entry
+// that is still to be placed belongs to a unit that the layout of an earlier one moves.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {

@@ -40,9 +40,9 @@ bool LiesScattered(std::span<T* const> items) {
 
 // Moves each item of `list` that is an `Own`, a property or a trait holder of ours, and its unit, to new places in the
 // list's order, where the list lies scattered. The places that they leave are freed only at the end, so that the new
-// ones don't take them, and from the highest address down: the heap hands a page's freed places out again last first,
-// so a list that is laid out later takes them in the order of their addresses. Throws std::bad_alloc, with every item
-// whole, where it was or where it went.
+// ones don't take them, and from the highest address down, so that a heap that hands freed places out again last first,
+// as ours does, gives them out in the order of their addresses. Throws std::bad_alloc, with every item whole, where it
+// was or where it went.
 template <class Own, class T>
 void LayOutInOrder(OwnedList<T>& list) {
   const typename OwnedList<T>::Items items = list.GetItems();

@@ -172,7 +172,8 @@ class UnitAccumulator final : public UnitBuilder {
   bool madeAll_ = false;          // No base was given, so that every unit of the tree is made here.
 
   // A unit of the tree can be reached again, through a name given twice, so what it was given waits until the unit
-  // that holds it is done, rather than until each visit ends. Later entries lie deeper or came later.
+  // that holds it is done, rather than until each visit ends. The entries of the units inside a unit come before its
+  // own.
   std::vector<std::unique_ptr<PendingItems>> carried_;
   boost::unordered_map<const Construction::Unit*, std::size_t> carriedAt_;
 };

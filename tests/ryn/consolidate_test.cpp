@@ -119,40 +119,51 @@ TEST(ConsolidateInto, NoBaseGivesTheSource) {
 }
 
 // A caller may hold the addresses of the base's units, so consolidation moves none of them, however scattered in memory
-// the lists that it adds to lie.
+// the lists that it adds to lie: neither the root's nor those of a unit inside it.
 TEST(ConsolidateInto, MovesNoUnitOfTheBase) {
   constexpr unsigned Count = 70;
   Construction::UnitPtr base = Composite().Copy();
+  Construction::UnitPtr inner = Composite().Copy();
   std::vector<Member> added;
   for (unsigned i = 0; i < Count; ++i) {
     const unsigned scattered = i * 17 % Count;
-    Util::AddProperty(*base, Title("n" + std::to_string(scattered)), Tree(scattered).Copy(), Factory());
-    base->GetTraits().Add(Factory().CreateTrait(Title("t"), Tree(scattered).Copy()));
+    for (Construction::Unit* unit : {base.get(), inner.get()}) {
+      Util::AddProperty(*unit, Title("n" + std::to_string(scattered)), Tree(scattered).Copy(), Factory());
+      unit->GetTraits().Add(Factory().CreateTrait(Title("t"), Tree(scattered).Copy()));
+    }
     added.push_back({"n" + std::to_string(i) + "x", i});
   }
-  const auto& traits = *AsOwn<TraitsHolder>(base->GetTraits());
-  ASSERT_TRUE(LiesScattered(OwnValueOf<CompositeValueHolder>(*base)->GetItems()));
-  ASSERT_TRUE(LiesScattered(traits.GetItems()));
-  const auto placesOf = [](const auto& items) {
+  Util::AddProperty(*base, Title("c"), std::move(inner), Factory());
+  const auto placesOf = [](const Construction::Unit& unit) {
     std::vector<std::pair<const void*, const void*>> places;
-    for (const auto* item : items)
-      places.emplace_back(item, &item->GetValue());
+    for (const auto* property : AsOwn<Object<CompositeValueHolder>>(unit)->GetHolder().GetItems())
+      places.emplace_back(property, &property->GetValue());
+    for (const auto* trait : AsOwn<TraitsHolder>(unit.GetTraits())->GetItems())
+      places.emplace_back(trait, &trait->GetValue());
     std::ranges::sort(places);
     return places;
   };
-  const auto propertiesWere = placesOf(OwnValueOf<CompositeValueHolder>(*base)->GetItems());
-  const auto traitsWere = placesOf(traits.GetItems());
+  const auto scattered = [](const Construction::Unit& unit) {
+    return LiesScattered(AsOwn<Object<CompositeValueHolder>>(unit)->GetHolder().GetItems()) &&
+           LiesScattered(AsOwn<TraitsHolder>(unit.GetTraits())->GetItems());
+  };
+  const Construction::Unit& c = Util::FindProperty(*base, Title("c"))->GetValue();
+  ASSERT_TRUE(scattered(*base));
+  ASSERT_TRUE(scattered(c));
+  const auto rootWas = placesOf(*base);
+  const auto innerWas = placesOf(c);
 
   Tree source = CompositeOf(added);
   for (unsigned i = 0; i < Count; ++i)
     source = source.With("t", Tree(i + Count));
+  source = CompositeOf({{"c", source}, {"n0y", 0}});
+  for (unsigned i = 0; i < Count; ++i)
+    source = source.With("t", Tree(i + Count));
   const Construction::UnitPtr result = Util::ConsolidateInto(std::move(base), source, Factory());
-  const auto propertiesAre = placesOf(OwnValueOf<CompositeValueHolder>(*result)->GetItems());
-  const auto traitsAre = placesOf(traits.GetItems());
-  ASSERT_EQ(propertiesAre.size(), 2 * Count);
-  ASSERT_EQ(traitsAre.size(), 2 * Count);
-  EXPECT_TRUE(std::ranges::includes(propertiesAre, propertiesWere));
-  EXPECT_TRUE(std::ranges::includes(traitsAre, traitsWere));
+  ASSERT_EQ(&Util::FindProperty(*result, Title("c"))->GetValue(), &c);
+  EXPECT_TRUE(std::ranges::includes(placesOf(*result), rootWas));
+  EXPECT_TRUE(std::ranges::includes(placesOf(c), innerWas));
+  EXPECT_EQ(placesOf(c).size(), innerWas.size() + 2 * Count);
 }
 
 }  // namespace

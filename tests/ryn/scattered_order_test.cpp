@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -357,8 +358,9 @@ TEST(LoadedLists, LieInTheirOrderInMemory) {
     stream.EndUnit();
   }
   stream.EndUnit();
-
-  const Construction::UnitPtr loaded = Util::DeserializeUnit(bytes.bytes, Factory());
+  // On a thread of its own, whose heap has no places that other tests left, as the layout would take those first.
+  Construction::UnitPtr loaded;
+  std::thread([&] { loaded = Util::DeserializeUnit(bytes.bytes, Factory()); }).join();
   ASSERT_NE(loaded, nullptr);
   Construction::Unit& a = Util::FindProperty(*loaded, Title("a"))->GetValue();
   Construction::Unit& b = Util::FindProperty(a, Title("b"))->GetValue();
@@ -368,6 +370,20 @@ TEST(LoadedLists, LieInTheirOrderInMemory) {
   }
   EXPECT_EQ(AsOwn<TraitsHolder>(a.GetTraits())->GetItems().size(), Count);
   EXPECT_FALSE(LiesScattered(AsOwn<TraitsHolder>(a.GetTraits())->GetItems()));
+
+  // Built only now, as the units that building it leaves behind would be the places that the layout takes.
+  std::vector<Member> ofA;
+  std::vector<Member> ofB;
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    ofA.push_back({"n" + std::to_string(i), Tree(i)});
+    ofB.push_back({"m" + std::to_string(i), Tree(i)});
+  }
+  ofA.push_back({"b", CompositeOf(ofB)});
+  Tree expectedA = CompositeOf(ofA);
+  for (std::uint32_t i = 0; i < Count; ++i)
+    expectedA = expectedA.With("t", Tree(i));
+
+  EXPECT_EQ(Write(*loaded), Write(*Composite({{"a", expectedA}})));
 }
 
 }  // namespace
