@@ -242,7 +242,7 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
     if (items.traits)
       items.traits->GetHolder().LayOutInOrder();
   } catch (const std::bad_alloc&) {
-    return;
+    // Every item is whole, where it was or where it went.
   }
 }
 
