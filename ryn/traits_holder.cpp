@@ -1,9 +1,7 @@
 #include "ryn/traits_holder.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -155,132 +154,184 @@ const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::Trait
   return std::ranges::copy(present.subspan(next), out).out;
 }
 
-// A sender who knew the priorities could order traits so that the tree became a chain, so they start afresh in each
-// process. Any start but 0 does.
-std::uint32_t PrioritySeed() {
-  static const std::uint32_t seed = [] {
-    std::uint32_t value = 0;
-    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
-      value = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return value != 0 ? value : 1;
-  }();
-  return seed;
-}
-
 }  // namespace
 
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
-// search of `Add` can be replayed exactly, probe for probe, without shifting a list. It is a tree of random priorities
-// in which a node's place is its position: the nodes to its left come before it.
+// search of `Add` can be replayed exactly, probe for probe, without shifting a list.
+//
+// Its leaves hold runs of traits, and each inner node holds the count of traits below each of its children. The nodes
+// are wide, so reaching a position reads a few lines of memory where a binary tree would read a scattered node for each
+// level. A full node is split in halves, so every node but the root is at least half full, and the tree stays shallow
+// whatever the order in which traits come.
 class TraitPlacer::Tree {
  public:
   // Room for `present` traits and `added` ones, so that inserting them needs no memory.
-  void Reserve(std::size_t present, std::size_t added) { GrowTo(nodes_, present, added); }
+  void Reserve(std::size_t present, std::size_t added) {
+    // Once a leaf has been split, each holds at least half of its width, and each inner node below the root half of
+    // its children.
+    std::size_t nodes = std::max<std::size_t>(1, (present + added) / (LeafWidth / 2));
+    GrowTo(leaves_, 0, nodes);
+    std::size_t inner = 1;
+    while (nodes > 1) {
+      nodes = (nodes + InnerWidth / 2 - 1) / (InnerWidth / 2);
+      inner += nodes;
+    }
+    GrowTo(inners_, 0, inner);
+  }
 
-  std::size_t GetSize() const { return SizeOf(root_); }
+  std::size_t GetSize() const { return size_; }
 
   const View::Trait& At(std::size_t position) const {
     std::uint32_t node = root_;
-    for (;;) {
-      const std::size_t before = SizeOf(nodes_[node].left);
-      if (position == before)
-        return *nodes_[node].trait;
-      if (position < before) {
-        node = nodes_[node].left;
-      } else {
-        position -= before + 1;
-        node = nodes_[node].right;
-      }
+    for (std::uint32_t level = height_; level > 0; --level) {
+      const Inner& inner = inners_[node];
+      std::uint32_t child = 0;
+      while (position >= inner.counts[child])
+        position -= inner.counts[child++];
+      node = inner.children[child];
     }
+    return *leaves_[node].traits[position];
   }
 
   // Within the capacity.
   void Insert(std::size_t position, const View::Trait& trait) noexcept {
-    const auto added = static_cast<std::uint32_t>(nodes_.size());
-    const std::uint32_t priority = NextPriority();
-    nodes_.push_back({&trait, None, None, 1, priority});
+    if (leaves_.empty())
+      leaves_.emplace_back();
 
-    // Down to where the new node belongs by its priority, counting it into every subtree on the way.
-    std::uint32_t* link = &root_;
-    while (*link != None && nodes_[*link].priority > priority) {
-      Node& node = nodes_[*link];
-      ++node.size;
-      const std::size_t before = SizeOf(node.left);
-      if (position <= before) {
-        link = &node.left;
-      } else {
-        position -= before + 1;
-        link = &node.right;
-      }
+    // Down to the leaf, counting the trait into each child on the way. A place between two children is at the end of
+    // the first.
+    std::array<std::uint32_t, MaxHeight> parents{};
+    std::array<std::uint32_t, MaxHeight> slots{};
+    std::uint32_t node = root_;
+    for (std::uint32_t level = height_; level > 0; --level) {
+      Inner& inner = inners_[node];
+      std::uint32_t child = 0;
+      while (child + 1 < inner.size && position > inner.counts[child])
+        position -= inner.counts[child++];
+      ++inner.counts[child];
+      parents[level - 1] = node;
+      slots[level - 1] = child;
+      node = inner.children[child];
     }
+    ++size_;
 
-    // The subtree that stood there is split: its first `position` nodes go to the left of the new one.
-    std::uint32_t rest = std::exchange(*link, added);
-    nodes_[added].size += SizeOf(rest);
-    std::uint32_t* left = &nodes_[added].left;
-    std::uint32_t* right = &nodes_[added].right;
-    while (rest != None) {
-      Node& node = nodes_[rest];
-      const std::size_t before = SizeOf(node.left);
-      if (position <= before) {
-        node.size -= static_cast<std::uint32_t>(position);
-        *right = std::exchange(rest, node.left);
-        right = &node.left;
-      } else {
-        node.size = static_cast<std::uint32_t>(position);
-        position -= before + 1;
-        *left = std::exchange(rest, node.right);
-        left = &node.right;
-      }
+    // Where a node was split, its parent takes the new right half in beside it, and may be split in turn.
+    std::uint32_t split = InsertIntoLeaf(node, position, trait);
+    std::uint32_t level = 0;
+    for (; split != None && level < height_; ++level) {
+      const std::uint32_t splitCount = CountBelow(level, split);
+      inners_[parents[level]].counts[slots[level]] -= splitCount;
+      split = InsertIntoInner(parents[level], slots[level] + 1, split, splitCount);
     }
-    *left = None;
-    *right = None;
+    if (split == None)
+      return;
+    const std::uint32_t splitCount = CountBelow(level, split);
+    const auto root = static_cast<std::uint32_t>(inners_.size());
+    Inner& above = inners_.emplace_back();
+    above.children[0] = root_;
+    above.counts[0] = static_cast<std::uint32_t>(size_) - splitCount;
+    above.children[1] = split;
+    above.counts[1] = splitCount;
+    above.size = 2;
+    root_ = root;
+    ++height_;
   }
 
-  // Writes the traits in their order, and gives the end. The walk needs no stack: while the left subtree of a node is
-  // walked, its last node points back to that node.
-  const View::Trait** Write(const View::Trait** out) noexcept {
-    std::uint32_t node = root_;
-    while (node != None) {
-      std::uint32_t last = nodes_[node].left;
-      while (last != None && nodes_[last].right != None && nodes_[last].right != node)
-        last = nodes_[last].right;
-      if (last != None && nodes_[last].right == None) {
-        nodes_[last].right = node;
-        node = nodes_[node].left;
-        continue;
-      }
-      if (last != None)
-        nodes_[last].right = None;
-      *out++ = nodes_[node].trait;
-      node = nodes_[node].right;
-    }
+  // Writes the traits in their order, and gives the end.
+  const View::Trait** Write(const View::Trait** out) const noexcept {
+    for (std::uint32_t leaf = leaves_.empty() ? None : 0; leaf != None; leaf = leaves_[leaf].next)
+      out = std::copy_n(leaves_[leaf].traits.begin(), leaves_[leaf].size, out);
     return out;
   }
 
  private:
   static constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t LeafWidth = 32;
+  static constexpr std::uint32_t InnerWidth = 16;
+  // Below 2^32 traits, half-full nodes come to at most 11 levels above the leaves.
+  static constexpr std::size_t MaxHeight = 16;
 
-  struct Node {
-    const View::Trait* trait;
-    std::uint32_t left;
-    std::uint32_t right;
-    std::uint32_t size;
-    std::uint32_t priority;
+  struct Leaf {
+    std::array<const View::Trait*, LeafWidth> traits;
+    std::uint32_t size = 0;
+    std::uint32_t next = None;  // The leaf that follows in the order; the first is leaf 0, which is never split off.
   };
 
-  std::uint32_t SizeOf(std::uint32_t node) const { return node != None ? nodes_[node].size : 0; }
+  struct Inner {
+    std::array<std::uint32_t, InnerWidth> counts;
+    std::array<std::uint32_t, InnerWidth> children;
+    std::uint32_t size = 0;
+  };
 
-  std::uint32_t NextPriority() {
-    random_ ^= random_ << 13;
-    random_ ^= random_ >> 17;
-    random_ ^= random_ << 5;
-    return random_;
+  // Puts an item at `index` among the first `size` of `items`, which have room for one more.
+  template <class Item, std::size_t Width>
+  static void InsertItem(std::array<Item, Width>& items, std::uint32_t size, std::size_t index, Item item) noexcept {
+    std::copy_backward(items.begin() + index, items.begin() + size, items.begin() + size + 1);
+    items[index] = item;
   }
 
-  std::vector<Node> nodes_;
-  std::uint32_t root_ = None;
-  std::uint32_t random_ = PrioritySeed();
+  // Of a full node's items, moves the upper half to the front of the new node's.
+  template <class Item, std::size_t Width>
+  static void MoveUpperHalf(std::array<Item, Width>& from, std::array<Item, Width>& to) noexcept {
+    std::copy(from.begin() + Width / 2, from.end(), to.begin());
+  }
+
+  // Each of these puts an item into a node, and where the node was full, first moves its upper half into a new node
+  // to its right, which it gives; otherwise it gives None.
+  std::uint32_t InsertIntoLeaf(std::uint32_t leaf, std::size_t position, const View::Trait& trait) noexcept {
+    std::uint32_t split = None;
+    std::uint32_t into = leaf;
+    if (leaves_[leaf].size == LeafWidth) {
+      split = static_cast<std::uint32_t>(leaves_.size());
+      Leaf& right = leaves_.emplace_back();
+      Leaf& left = leaves_[leaf];
+      MoveUpperHalf(left.traits, right.traits);
+      left.size = right.size = LeafWidth / 2;
+      right.next = std::exchange(left.next, split);
+      if (position > left.size) {
+        position -= left.size;
+        into = split;
+      }
+    }
+    InsertItem(leaves_[into].traits, leaves_[into].size++, position, &trait);
+    return split;
+  }
+
+  std::uint32_t InsertIntoInner(std::uint32_t inner, std::size_t slot, std::uint32_t child,
+                                std::uint32_t count) noexcept {
+    std::uint32_t split = None;
+    std::uint32_t into = inner;
+    if (inners_[inner].size == InnerWidth) {
+      split = static_cast<std::uint32_t>(inners_.size());
+      Inner& right = inners_.emplace_back();
+      Inner& left = inners_[inner];
+      MoveUpperHalf(left.counts, right.counts);
+      MoveUpperHalf(left.children, right.children);
+      left.size = right.size = InnerWidth / 2;
+      if (slot > left.size) {
+        slot -= left.size;
+        into = split;
+      }
+    }
+    Inner& node = inners_[into];
+    InsertItem(node.counts, node.size, slot, count);
+    InsertItem(node.children, node.size++, slot, child);
+    return split;
+  }
+
+  // The traits below a node at the given level, where 0 is that of the leaves.
+  std::uint32_t CountBelow(std::uint32_t level, std::uint32_t node) const {
+    if (level == 0)
+      return leaves_[node].size;
+    const Inner& inner = inners_[node];
+    return std::accumulate(inner.counts.begin(), inner.counts.begin() + inner.size, std::uint32_t{0});
+  }
+
+  std::vector<Leaf> leaves_;
+  std::vector<Inner> inners_;
+  std::uint32_t root_ = 0;
+  std::uint32_t height_ = 0;  // Of inner levels above the leaves.
+  std::size_t size_ = 0;
 };
 
 const TraitsHolder EmptyTraitsHolder;

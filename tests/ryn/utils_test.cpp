@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ryn/own_holders.h"
+#include "ryn/traits_holder.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
@@ -285,6 +287,30 @@ TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
     adder.Finish();
     EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << "round " << round;
   }
+}
+
+// Thousands of traits of one name that are not plain, in scrambled order, among composites whose order has a cycle and
+// equal ones that are dropped: enough that the placer's tree grows several levels of nodes and splits them at every
+// level, where each split must keep the order and the counts by which the search finds its probes.
+TEST(TraitUtils, AnAdderPlacesThousandsOfTraitsOfOneNameAsAddingOneAfterTheOther) {
+  const std::vector<Tree> cycle = Cycle();
+  std::mt19937 random(11);
+  const Construction::UnitPtr oneByOne = Nil().Copy();
+  const Construction::UnitPtr added = Nil().Copy();
+  for (const Tree& composite : cycle) {
+    Util::AddTraitCopy(*oneByOne, T, composite, Factory());
+    Util::AddTraitCopy(*added, T, composite, Factory());
+  }
+  Util::TraitAdder adder(*added, Factory());
+  for (int i = 0; i < 6000; ++i) {
+    const auto number = static_cast<int>(random() % 5000);
+    const Tree value = i % 50 == 0 ? cycle[random() % cycle.size()] : Composite({{"a", number}, {"b", i % 2}});
+    Util::AddTraitCopy(*oneByOne, T, value, Factory());
+    adder.Add(T, value.Copy());
+  }
+  adder.Finish();
+  EXPECT_GT(AsOwn<TraitsHolder>(added->GetTraits())->GetItems().size(), 4000U);
+  EXPECT_EQ(Stored(*added), Stored(*oneByOne));
 }
 
 // A trait that comes after many others, the only one of its name among them, still meets the unit's own traits of
