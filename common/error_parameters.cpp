@@ -5,17 +5,11 @@
 #include <numeric>
 #include <string_view>
 
+#include "common/error_record.h"
 #include "common/flat_error_payload.h"
 
 namespace Common {
 namespace {
-
-std::vector<std::string_view> SplitNames(const char* list) {
-  std::vector<std::string_view> names;
-  for (std::string_view name; TakeParameterName(list, name);)
-    names.push_back(name);
-  return names;
-}
 
 ErrorParameter AskRecord(const ErrorPayload& record, const std::string& name) {
   return {name, record.ops->GetTextParameter(&record, name.c_str()),
@@ -34,8 +28,31 @@ bool TakeParameterName(const char*& rest, std::string_view& name) {
   return true;
 }
 
+std::vector<std::string_view> SplitParameterNames(const char* list) {
+  std::vector<std::string_view> names;
+  for (std::string_view name; TakeParameterName(list, name);)
+    names.push_back(name);
+  return names;
+}
+
+std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names) {
+  static_assert(MaxErrorPayloadSize <= UINT32_MAX, "a record has fewer names than 32 bits can count");
+  // Sorting, since hostile names could be chosen to collide in a hash table. Equal names keep their order, so each
+  // run of them starts with the first.
+  std::vector<uint32_t> byName(names.size());
+  std::iota(byName.begin(), byName.end(), uint32_t{0});
+  std::ranges::stable_sort(byName, {}, [names](uint32_t index) { return names[index]; });
+  std::vector<uint32_t> firstIndexes(names.size());
+  for (size_t run = 0, i = 0; i < byName.size(); ++i) {
+    if (names[byName[i]] != names[byName[run]])
+      run = i;
+    firstIndexes[byName[i]] = byName[run];
+  }
+  return firstIndexes;
+}
+
 std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record) {
-  const std::vector<std::string_view> names = SplitNames(record.ops->GetParameterNames(&record));
+  const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
   std::vector<ErrorParameter> parameters;
   parameters.reserve(names.size());
   if (!IsFlatErrorPayload(record)) {
@@ -44,18 +61,7 @@ std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record) {
     return parameters;
   }
 
-  // Sorting, since hostile names could be chosen to collide in a hash table. Equal names keep their order, so each
-  // run of them starts with the first.
-  std::vector<size_t> byName(names.size());
-  std::iota(byName.begin(), byName.end(), size_t{0});
-  std::ranges::stable_sort(byName, {}, [&](size_t index) { return names[index]; });
-  std::vector<size_t> firstIndexes(names.size());
-  for (size_t run = 0, i = 0; i < byName.size(); ++i) {
-    if (names[byName[i]] != names[byName[run]])
-      run = i;
-    firstIndexes[byName[i]] = byName[run];
-  }
-
+  const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
   for (size_t i = 0; i < names.size(); ++i)
     parameters.emplace_back(GetFlatValue(record, firstIndexes[i])).name = names[i];
   return parameters;

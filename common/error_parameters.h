@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ struct ErrorParameter {
 // Takes the next name off a record's name list, which `rest` points into, and returns false past the last one. Names
 // are split at commas: an empty list holds one empty name, and a null list none.
 bool TakeParameterName(const char*& rest, std::string_view& name);
+
+// The elements of a record's name list, in order, as TakeParameterName takes them.
+std::vector<std::string_view> SplitParameterNames(const char* list);
+
+// For each name, the index of the first name equal to it. The names are those of a record's own block, where each takes
+// at least a byte, so 32 bits hold the indexes. It takes n log n steps.
+std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names);
 
 // One entry for each element of the record's name list, in order: an empty list has one empty name, a null list has
 // none, and a repeated name answers its first value each time. For a rebuilt record, which may come with any number

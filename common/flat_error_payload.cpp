@@ -57,8 +57,11 @@ bool SwellsWhenWritten(const ErrorPayload& record) {
   constexpr size_t MaxGrowth = 64;
   if (CountParameters(&record) <= MaxGrowth)
     return false;
+  // Only the lengths of the values count, so the names stay where they lie in the record.
+  const std::vector<uint32_t> firstIndexes = FindFirstIndexes(SplitParameterNames(GetFlatParameterNames(&record)));
   size_t written = 0;
-  for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
+  for (const uint32_t index : firstIndexes) {
+    const ErrorParameter parameter = GetFlatValue(record, index);
     if (parameter.text)
       written += std::strlen(parameter.text);
     if (parameter.wideText)
