@@ -1,5 +1,6 @@
 #include "common/flat_error_payload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -75,53 +76,76 @@ bool SwellsWhenWritten(const ErrorPayload& record) {
 }  // namespace
 
 void FlatErrorPayloadBuilder::AddText(std::string_view name, std::string_view text) {
-  Add(name, FlatType::Text, std::string(text) + '\0');
+  Start(name, FlatType::Text);
+  values_ += text;
+  values_ += '\0';
 }
 
 void FlatErrorPayloadBuilder::AddWideText(std::string_view name, const String& text) {
-  Add(name, FlatType::WideText, {reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(char16_t)});
+  Start(name, FlatType::WideText);
+  values_.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(char16_t));
 }
 
 void FlatErrorPayloadBuilder::AddInteger(std::string_view name, int64_t integer) {
-  Add(name, FlatType::Integer, {reinterpret_cast<const char*>(&integer), sizeof(integer)});
+  Start(name, FlatType::Integer);
+  values_.append(reinterpret_cast<const char*>(&integer), sizeof(integer));
 }
 
-void FlatErrorPayloadBuilder::Add(std::string_view name, FlatType type, std::string bytes) {
-  if (!values_.empty())
+void FlatErrorPayloadBuilder::Start(std::string_view name, FlatType type) {
+  if (!valueStarts_.empty())
     names_ += ',';
   names_ += name;
-  values_.push_back({type, std::move(bytes)});
+  valueStarts_.push_back(static_cast<uint32_t>(values_.size()));
+  values_ += static_cast<char>(type);
+}
+
+size_t FlatErrorPayloadBuilder::ValueSize(size_t index) const {
+  const size_t end = index + 1 < valueStarts_.size() ? valueStarts_[index + 1] : values_.size();
+  return end - valueStarts_[index];
 }
 
 Error FlatErrorPayloadBuilder::Build(uint32_t code, std::u16string_view message, const ErrorLocation& location) const {
-  // All that follows the message. It starts at an even position, however long the message is.
-  std::string tail = names_ + '\0';
-  std::vector<size_t> tailOffsets{0};
-  for (const Value& value : values_) {
-    if (value.type == FlatType::WideText && tail.size() % 2 == 0)
-      tail += '\0';
-    tailOffsets.push_back(tail.size());
-    tail += static_cast<char>(value.type);
-    tail += value.bytes;
-  }
-
-  const size_t messagePosition = TableEntryPosition(tailOffsets.size());
-  if (messagePosition + sizeof(char16_t) + tail.size() > MaxErrorPayloadSize)
+  // Values this long cannot fit into a record, and their starts may have been cut to 32 bits.
+  if (values_.size() > MaxErrorPayloadSize)
     return {};
-  message = message.substr(0, FittingMessageLength<char16_t>(message.size(), messagePosition + tail.size()));
+
+  // All that follows the message: the names, a zero and the values. It starts at an even position, however long the
+  // message is, so a UTF-16 text is aligned if its type byte lies at an odd position of the tail. Its size is known
+  // before the record is allocated, and the record gets the bytes straight from the builder.
+  const auto valuePosition = [this](size_t end, size_t index) {
+    return end + (static_cast<FlatType>(values_[valueStarts_[index]]) == FlatType::WideText && end % 2 == 0);
+  };
+  size_t tailSize = names_.size() + 1;
+  for (size_t index = 0; index < valueStarts_.size(); ++index)
+    tailSize = valuePosition(tailSize, index) + ValueSize(index);
+
+  const size_t messagePosition = TableEntryPosition(valueStarts_.size() + 1);
+  if (messagePosition + sizeof(char16_t) + tailSize > MaxErrorPayloadSize)
+    return {};
+  message = message.substr(0, FittingMessageLength<char16_t>(message.size(), messagePosition + tailSize));
   const size_t tailPosition = messagePosition + (message.size() + 1) * sizeof(char16_t);
 
-  ErrorPayload* const record = AllocateErrorPayload(tailPosition + tail.size(), FlatOps, code, location);
+  ErrorPayload* const record = AllocateErrorPayload(tailPosition + tailSize, FlatOps, code, location);
   if (!record)
     throw std::bad_alloc();
   record->message = messagePosition;
   unsigned char* const block = BytesOf(record);
-  for (size_t entry = 0; entry < tailOffsets.size(); ++entry) {
-    const auto position = static_cast<uint32_t>(tailPosition + tailOffsets[entry]);
+  const auto writeTableEntry = [block, tailPosition](size_t entry, size_t tailOffset) {
+    const auto position = static_cast<uint32_t>(tailPosition + tailOffset);
     std::memcpy(block + TableEntryPosition(entry), &position, sizeof(position));
-  }
+  };
   *std::copy(message.begin(), message.end(), reinterpret_cast<char16_t*>(block + messagePosition)) = 0;
-  std::copy(tail.begin(), tail.end(), block + tailPosition);
+  unsigned char* const tail = block + tailPosition;
+  writeTableEntry(0, 0);
+  *std::copy(names_.begin(), names_.end(), tail) = 0;
+  for (size_t index = 0, end = names_.size() + 1; index < valueStarts_.size(); ++index) {
+    const size_t start = valuePosition(end, index);
+    std::fill(tail + end, tail + start, 0);
+    writeTableEntry(index + 1, start);
+    const auto value = values_.begin() + valueStarts_[index];
+    std::copy(value, value + ValueSize(index), tail + start);
+    end = start + ValueSize(index);
+  }
   Error error(record);
   return SwellsWhenWritten(*record) ? Error() : error;
 }

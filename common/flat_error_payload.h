@@ -35,15 +35,20 @@ class FlatErrorPayloadBuilder {
   Error Build(uint32_t code, std::u16string_view message, const ErrorLocation& location) const;
 
  private:
-  struct Value {
-    FlatType type;
-    std::string bytes;
-  };
+  // Adds the name and the type byte; the caller appends the value's bytes.
+  void Start(std::string_view name, FlatType type);
 
-  void Add(std::string_view name, FlatType type, std::string bytes);
+  // The length of the index-th value, its type byte included.
+  size_t ValueSize(size_t index) const;
 
   std::string names_;
-  std::vector<Value> values_;
+  // The values back to back, each its type byte and its bytes, with no padding yet: where that goes depends on the
+  // length of all the names. A string for each value would take several times the bytes of a record of many short
+  // values.
+  std::string values_;
+  // Where each value starts in `values_`. A start past the record's size limit is cut to 32 bits, but then nothing is
+  // built.
+  std::vector<uint32_t> valueStarts_;
 };
 
 // Only records of this copy of the library count; those of another are read through their operations.
