@@ -30,6 +30,10 @@ bool TakeParameterName(const char*& rest, std::string_view& name) {
 
 std::vector<std::string_view> SplitParameterNames(const char* list) {
   std::vector<std::string_view> names;
+  // A list may hold millions of names. Counted first, they get their room at once, where a growing vector would copy
+  // them again and again and, while it moves, hold up to three times as much.
+  if (list)
+    names.reserve(std::count(list, list + std::strlen(list), ',') + size_t{1});
   for (std::string_view name; TakeParameterName(list, name);)
     names.push_back(name);
   return names;
