@@ -165,18 +165,14 @@ const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::Trait
 // whatever the order in which traits come.
 class TraitPlacer::Tree {
  public:
-  // Room for `present` traits and `added` ones, so that inserting them needs no memory.
+  // Room for `present` traits and `added` ones, so that inserting them needs no memory. Only the room for those added
+  // grows by doubling.
   void Reserve(std::size_t present, std::size_t added) {
-    // Once a leaf has been split, each holds at least half of its width, and each inner node below the root half of
-    // its children.
-    std::size_t nodes = std::max<std::size_t>(1, (present + added) / (LeafWidth / 2));
-    GrowTo(leaves_, 0, nodes);
-    std::size_t inner = 1;
-    while (nodes > 1) {
-      nodes = (nodes + InnerWidth / 2 - 1) / (InnerWidth / 2);
-      inner += nodes;
-    }
-    GrowTo(inners_, 0, inner);
+    const std::size_t fixedLeaves = LeavesFor(present);
+    const std::size_t leaves = LeavesFor(present + added);
+    GrowTo(leaves_, fixedLeaves, leaves - fixedLeaves);
+    const std::size_t fixedInners = InnersAbove(fixedLeaves);
+    GrowTo(inners_, fixedInners, InnersAbove(leaves) - fixedInners);
   }
 
   std::size_t GetSize() const { return size_; }
@@ -248,7 +244,8 @@ class TraitPlacer::Tree {
   static constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::uint32_t LeafWidth = 32;
   static constexpr std::uint32_t InnerWidth = 16;
-  // Below 2^32 traits, half-full nodes come to at most 11 levels above the leaves.
+  // A holder has fewer than 2^32 traits, and a tree of h levels above its leaves holds at least 2^(3h + 2): a root of
+  // two children, half-full inner nodes of eight and leaves of sixteen. So there are at most 9.
   static constexpr std::size_t MaxHeight = 16;
 
   struct Leaf {
@@ -317,6 +314,17 @@ class TraitPlacer::Tree {
     InsertItem(node.counts, node.size, slot, count);
     InsertItem(node.children, node.size++, slot, child);
     return split;
+  }
+
+  // Once a leaf has been split, each holds at least half of its width, and each inner node below the root half of its
+  // children. These count what so many traits, or leaves, can need at most.
+  static std::size_t LeavesFor(std::size_t traits) { return std::max<std::size_t>(1, traits / (LeafWidth / 2)); }
+
+  static std::size_t InnersAbove(std::size_t leaves) {
+    std::size_t inners = 0;
+    for (std::size_t nodes = leaves; nodes > 1; inners += nodes)
+      nodes = (nodes + InnerWidth / 2 - 1) / (InnerWidth / 2);
+    return inners;
   }
 
   // The traits below a node at the given level, where 0 is that of the leaves.

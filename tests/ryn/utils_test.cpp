@@ -290,16 +290,18 @@ TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
 }
 
 // Thousands of traits of one name that are not plain, in scrambled order, among composites whose order has a cycle and
-// equal ones that are dropped: enough that the placer's tree grows several levels of nodes and splits them at every
-// level, where each split must keep the order and the counts by which the search finds its probes.
+// equal ones that are dropped, added to a unit that holds a thousand of that name already: enough that the placer's
+// tree starts with levels of nodes and grows more, splitting nodes at each, where every split must keep the order and
+// the counts by which the search finds its probes.
 TEST(TraitUtils, AnAdderPlacesThousandsOfTraitsOfOneNameAsAddingOneAfterTheOther) {
   const std::vector<Tree> cycle = Cycle();
   std::mt19937 random(11);
   const Construction::UnitPtr oneByOne = Nil().Copy();
   const Construction::UnitPtr added = Nil().Copy();
-  for (const Tree& composite : cycle) {
-    Util::AddTraitCopy(*oneByOne, T, composite, Factory());
-    Util::AddTraitCopy(*added, T, composite, Factory());
+  for (int i = 0; i < 1000; ++i) {
+    const Tree value = i < 4 ? cycle[i] : Composite({{"a", static_cast<int>(random() % 5000)}, {"b", 2}});
+    Util::AddTraitCopy(*oneByOne, T, value, Factory());
+    Util::AddTraitCopy(*added, T, value, Factory());
   }
   Util::TraitAdder adder(*added, Factory());
   for (int i = 0; i < 6000; ++i) {
@@ -309,7 +311,7 @@ TEST(TraitUtils, AnAdderPlacesThousandsOfTraitsOfOneNameAsAddingOneAfterTheOther
     adder.Add(T, value.Copy());
   }
   adder.Finish();
-  EXPECT_GT(AsOwn<TraitsHolder>(added->GetTraits())->GetItems().size(), 4000U);
+  EXPECT_GT(AsOwn<TraitsHolder>(added->GetTraits())->GetItems().size(), 5000U);
   EXPECT_EQ(Stored(*added), Stored(*oneByOne));
 }
 
