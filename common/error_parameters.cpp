@@ -17,6 +17,15 @@ ErrorParameter AskRecord(const ErrorPayload& record, const std::string& name) {
           record.ops->GetIntegerParameter(&record, name.c_str())};
 }
 
+// The first eight bytes of a name, padded with zeros, as a number that orders as the names do wherever two numbers
+// differ.
+uint64_t PrefixOf(std::string_view name) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < sizeof prefix; ++i)
+    prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
+  return prefix;
+}
+
 }  // namespace
 
 bool TakeParameterName(const char*& rest, std::string_view& name) {
@@ -41,16 +50,28 @@ std::vector<std::string_view> SplitParameterNames(const char* list) {
 
 std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names) {
   static_assert(MaxErrorPayloadSize <= UINT32_MAX, "a record has fewer names than 32 bits can count");
-  // Sorting, since hostile names could be chosen to collide in a hash table. Equal names keep their order, so each
-  // run of them starts with the first.
-  std::vector<uint32_t> byName(names.size());
-  std::iota(byName.begin(), byName.end(), uint32_t{0});
-  std::ranges::stable_sort(byName, {}, [names](uint32_t index) { return names[index]; });
+  // Sorting, since hostile names could be chosen to collide in a hash table. Equal names are ordered by their index,
+  // so each run of them starts with the first. Each name comes with its first bytes, so that most comparisons read
+  // neither the name nor the list of names.
+  struct Keyed {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Keyed> byName(names.size());
+  for (uint32_t index = 0; index < names.size(); ++index)
+    byName[index] = {PrefixOf(names[index]), index};
+  std::ranges::sort(byName, [names](const Keyed& left, const Keyed& right) {
+    if (left.prefix != right.prefix)
+      return left.prefix < right.prefix;
+    if (const int order = names[left.index].compare(names[right.index]); order != 0)
+      return order < 0;
+    return left.index < right.index;
+  });
   std::vector<uint32_t> firstIndexes(names.size());
   for (size_t run = 0, i = 0; i < byName.size(); ++i) {
-    if (names[byName[i]] != names[byName[run]])
+    if (byName[i].prefix != byName[run].prefix || names[byName[i].index] != names[byName[run].index])
       run = i;
-    firstIndexes[byName[i]] = byName[run];
+    firstIndexes[byName[i].index] = byName[run].index;
   }
   return firstIndexes;
 }

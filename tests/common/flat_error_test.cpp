@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/error_builder.h"
 #include "common/error_parameters.h"
@@ -90,6 +94,21 @@ TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
     EXPECT_EQ(wideText, error.GetWideTextParameter(name.c_str())) << name;
     EXPECT_EQ(integer, error.GetIntegerParameter(name.c_str())) << name;
   }
+}
+
+// Names are told apart by all their bytes, also where they share their first eight or one begins another, and equal
+// names meet in one run whatever their bytes: otherwise a later one would answer for some of them.
+TEST(ErrorParameters, EachNameFindsTheFirstOfItsEquals) {
+  const std::vector<std::string_view> pool = {"",         "a",    "ab",    "abcdefgh",     "abcdefghi", "abcdefghj",
+                                              "abcdefgi", "\xFF", "a\x80", "abcdefgh\xFF", "\x01",      "abcdefghij"};
+  std::mt19937 random(3);
+  std::vector<std::string_view> names;
+  for (int i = 0; i < 3000; ++i)
+    names.push_back(pool[random() % pool.size()]);
+  std::vector<uint32_t> expected;
+  for (const std::string_view name : names)
+    expected.push_back(static_cast<uint32_t>(std::ranges::find(names, name) - names.begin()));
+  EXPECT_EQ(FindFirstIndexes(names), expected);
 }
 
 TEST(FlatError, WithoutParametersTheEmptyNameAnswersNothing) {
