@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <string_view>
 
 #include "common/error_record.h"
@@ -58,8 +57,8 @@ std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names) 
     uint32_t index;
   };
   std::vector<Keyed> byName(names.size());
-  for (uint32_t index = 0; index < names.size(); ++index)
-    byName[index] = {PrefixOf(names[index]), index};
+  for (size_t index = 0; index < names.size(); ++index)
+    byName[index] = {PrefixOf(names[index]), static_cast<uint32_t>(index)};
   std::ranges::sort(byName, [names](const Keyed& left, const Keyed& right) {
     if (left.prefix != right.prefix)
       return left.prefix < right.prefix;

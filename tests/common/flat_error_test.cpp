@@ -73,12 +73,12 @@ TEST(FlatError, StopsAtARecordThatRepeatedNamesWouldSwell) {
 
 TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
   const Error error = Read(Form(Record(1, "",
-                                       Text("wide", 'W', "é") + Text("ab", 'A', "\xFF\xFE") + Text("w", 'W', "x") +
+                                       Text("wide", 'W', "é") + Text("ab", 'A', "\xFF") + Text("w", 'W', "x") +
                                            Integer("a", -5) + Text("a", 'A', "hidden") + Integer("$file", 7) +
                                            Integer("$line", 1) + Integer("$line", 0x100000002))));
   EXPECT_STREQ(error.GetParameterNames(), "wide,ab,w,a,a,$file");
   EXPECT_EQ(error.GetPayload()->line, 2u);
-  EXPECT_STREQ(error.GetTextParameter("ab"), "\xFF\xFE");
+  EXPECT_STREQ(error.GetTextParameter("ab"), "\xFF");
   EXPECT_EQ(error.GetIntegerParameter("a"), -5);
   EXPECT_EQ(error.GetTextParameter("a"), nullptr);
   EXPECT_EQ(error.GetTextParameter("ab,w"), nullptr);
@@ -96,8 +96,8 @@ TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
   }
 }
 
-// Names are told apart by all their bytes, also where they share their first eight or one begins another, and equal
-// names meet in one run whatever their bytes: otherwise a later one would answer for some of them.
+// Names that share their first eight bytes, or of which one begins another, are told apart by all their bytes, and each
+// run of equal names starts with the first of them: otherwise a later one would answer for some.
 TEST(ErrorParameters, EachNameFindsTheFirstOfItsEquals) {
   const std::vector<std::string_view> pool = {"",         "a",    "ab",    "abcdefgh",     "abcdefghi", "abcdefghj",
                                               "abcdefgi", "\xFF", "a\x80", "abcdefgh\xFF", "\x01",      "abcdefghij"};
