@@ -36,21 +36,38 @@ class FormWriter {
     Write(record.lineTag);
     record.ops->GetMessage(message_, &record);
     WriteWideText(message_);
-    for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
-      if (!parameter.name.empty())
-        WriteParameter(parameter);
-    }
+    WriteParameters(record);
     if (record.file)
-      WriteParameter({.name = std::string(FileEntry), .text = record.file});
+      WriteParameter(FileEntry, {.name = {}, .text = record.file});
     if (record.function)
-      WriteParameter({.name = std::string(FunctionEntry), .text = record.function});
+      WriteParameter(FunctionEntry, {.name = {}, .text = record.function});
     if (record.line != 0)
-      WriteParameter({.name = std::string(LineEntry), .integer = record.line});
+      WriteParameter(LineEntry, {.name = {}, .integer = record.line});
     Write(EndOfRecord);
   }
 
-  void WriteParameter(const ErrorParameter& parameter) {
-    WriteText(parameter.name);
+  // An empty name can't be read back, so it is left out. A repeated name is written with its first value each time.
+  void WriteParameters(const ErrorPayload& record) {
+    if (!IsFlatErrorPayload(record)) {
+      for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
+        if (!parameter.name.empty())
+          WriteParameter(parameter.name, parameter);
+      }
+      return;
+    }
+    // Each value is read where it lies, as a list of all of them, each with a copy of its name, would hold a record of
+    // millions of short parameters several times over.
+    const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
+    const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
+    for (size_t index = 0; index < names.size(); ++index) {
+      if (!names[index].empty())
+        WriteParameter(names[index], GetFlatValue(record, firstIndexes[index]));
+    }
+  }
+
+  // The name of the value is not read.
+  void WriteParameter(std::string_view name, const ErrorParameter& parameter) {
+    WriteText(name);
     if (parameter.text) {
       Write(FlatType::Text);
       WriteText(parameter.text);
