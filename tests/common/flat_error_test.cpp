@@ -152,18 +152,23 @@ TEST(FlatError, CopesWithAMillionRecordsAndAMegabyteOfParameters) {
   EXPECT_TRUE(Write(Read(form)) == form);
 }
 
+// Also with more parameters than a record is checked for repeated names without: then their names are sorted.
 TEST(FlatError, LeaksNothingWhenMemoryRunsOut) {
   const Bytes record = Record(1, "a message too long to be inline", Text("w", 'W', "text") + Text("$file", 'A', "f"));
-  const Bytes form = Form(record + record);
-  Read(form);  // Interns the file.
-  const size_t live = LiveAllocationCount();
-  for (size_t successes = 0, done = false; !done; ++successes) {
-    try {
-      const FailingAllocator allocator(successes, Failure::Once);
-      done = Write(Read(form)) == form;
-      ASSERT_TRUE(done) << "a failure was swallowed";
-    } catch (const std::bad_alloc&) {
-      ASSERT_EQ(LiveAllocationCount(), live);
+  Bytes many;
+  for (int i = 0; i < 70; ++i)
+    many += Text("p" + std::to_string(i % 50), i % 2 == 0 ? 'A' : 'W', "value");
+  for (const Bytes& form : {Form(record + record), Form(Record(2, "", many) + record)}) {
+    Read(form);  // Interns the file.
+    const size_t live = LiveAllocationCount();
+    for (size_t successes = 0, done = false; !done; ++successes) {
+      try {
+        const FailingAllocator allocator(successes, Failure::Once);
+        done = Write(Read(form)) == form;
+        ASSERT_TRUE(done) << "a failure was swallowed";
+      } catch (const std::bad_alloc&) {
+        ASSERT_EQ(LiveAllocationCount(), live);
+      }
     }
   }
 }
