@@ -46,7 +46,8 @@ class FormWriter {
     Write(EndOfRecord);
   }
 
-  // An empty name can't be read back, so it is left out. A repeated name is written with its first value each time.
+  // An empty name can't be read back, so it is left out. A repeated name is written with the value that the record
+  // answers for it, which in a flat record is its first.
   void WriteParameters(const ErrorPayload& record) {
     if (!IsFlatErrorPayload(record)) {
       for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
@@ -55,8 +56,8 @@ class FormWriter {
       }
       return;
     }
-    // Each value is read where it lies, as a list of all of them, each with a copy of its name, would hold a record of
-    // millions of short parameters several times over.
+    // Each value is read where it lies in the record. A list of the parameters would take 56 bytes for each, and a
+    // block of its own for each long name; this keeps a view of each name and the index of its first, 20 bytes.
     const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
     const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
     for (size_t index = 0; index < names.size(); ++index) {
@@ -65,7 +66,7 @@ class FormWriter {
     }
   }
 
-  // The name of the value is not read.
+  // Writes `name` in place of the parameter's own, which is not looked at.
   void WriteParameter(std::string_view name, const ErrorParameter& parameter) {
     WriteText(name);
     if (parameter.text) {

@@ -160,9 +160,9 @@ const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::Trait
 // search of `Add` can be replayed exactly, probe for probe, without shifting a list.
 //
 // Its leaves hold runs of traits, and each inner node holds the count of traits below each of its children. The nodes
-// are wide, so reaching a position reads a few lines of memory where a binary tree would read a scattered node for each
-// level. A full node is split in halves, so every node but the root is at least half full, and the tree stays shallow
-// whatever the order in which traits come.
+// are wide, so reaching a position reads a line or two at each of a few levels, where a binary tree would read a
+// scattered node at each of some twenty. A full node is split in halves, so every node but the root is at least half
+// full, and the tree stays shallow whatever the order in which traits come.
 class TraitPlacer::Tree {
  public:
   // Room for `present` traits and `added` ones, so that inserting them needs no memory. Only the room for those added

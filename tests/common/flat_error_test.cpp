@@ -77,6 +77,10 @@ TEST(FlatError, AnswersTheFirstParameterOfANameByItsType) {
                                            Integer("a", -5) + Text("a", 'A', "hidden") + Integer("$file", 7) +
                                            Integer("$line", 1) + Integer("$line", 0x100000002))));
   EXPECT_STREQ(error.GetParameterNames(), "wide,ab,w,a,a,$file");
+  EXPECT_EQ(Write(error),
+            Form(Record(1, "",
+                        Text("wide", 'W', "é") + Text("ab", 'A', "\xFF") + Text("w", 'W', "x") + Integer("a", -5) +
+                            Integer("a", -5) + Integer("$file", 7) + Integer("$line", 2))));
   EXPECT_EQ(error.GetPayload()->line, 2u);
   EXPECT_STREQ(error.GetTextParameter("ab"), "\xFF");
   EXPECT_EQ(error.GetIntegerParameter("a"), -5);
