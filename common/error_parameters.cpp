@@ -36,12 +36,15 @@ bool TakeParameterName(const char*& rest, std::string_view& name) {
   return true;
 }
 
+size_t CountParameterNames(const char* list) {
+  return list != nullptr ? std::count(list, list + std::strlen(list), ',') + size_t{1} : 0;
+}
+
 std::vector<std::string_view> SplitParameterNames(const char* list) {
   std::vector<std::string_view> names;
   // A list may hold millions of names. Counted first, they get their room at once, where a growing vector would copy
   // them again and again and, while it moves, hold up to three times as much.
-  if (list)
-    names.reserve(std::count(list, list + std::strlen(list), ',') + size_t{1});
+  names.reserve(CountParameterNames(list));
   for (std::string_view name; TakeParameterName(list, name);)
     names.push_back(name);
   return names;
@@ -76,19 +79,32 @@ std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names) 
 }
 
 std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record) {
-  const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
   std::vector<ErrorParameter> parameters;
-  parameters.reserve(names.size());
   if (!IsFlatErrorPayload(record)) {
+    const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
+    parameters.reserve(names.size());
     for (const std::string_view name : names)
       parameters.push_back(AskRecord(record, std::string(name)));
     return parameters;
   }
-
-  const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
-  for (size_t i = 0; i < names.size(); ++i)
-    parameters.emplace_back(GetFlatValue(record, firstIndexes[i])).name = names[i];
+  parameters.reserve(CountParameterNames(record.ops->GetParameterNames(&record)));
+  ForEachErrorParameter(record, [&](std::string_view name, const ErrorParameter& value) {
+    parameters.push_back(value);
+    parameters.back().name = name;
+  });
   return parameters;
+}
+
+void ForEachErrorParameter(const ErrorPayload& record, const ErrorParameterVisitor& visit) {
+  if (!IsFlatErrorPayload(record)) {
+    for (const ErrorParameter& parameter : ReadErrorParameters(record))
+      visit(parameter.name, parameter);
+    return;
+  }
+  const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
+  const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
+  for (size_t index = 0; index < names.size(); ++index)
+    visit(names[index], GetFlatValue(record, firstIndexes[index]));
 }
 
 }  // namespace Common

@@ -1,7 +1,9 @@
 // All the parameters of an error record at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ struct ErrorParameter {
 // are split at commas: an empty list holds one empty name, and a null list none.
 bool TakeParameterName(const char*& rest, std::string_view& name);
 
+// How many names TakeParameterName takes off a list.
+size_t CountParameterNames(const char* list);
+
 // The elements of a record's name list, in order, as TakeParameterName takes them.
 std::vector<std::string_view> SplitParameterNames(const char* list);
 
@@ -34,5 +39,11 @@ std::vector<uint32_t> FindFirstIndexes(std::span<const std::string_view> names);
 // none, and a repeated name answers its first value each time. For a rebuilt record, which may come with any number
 // of parameters, this takes n log n steps where asking name by name would take n squared.
 std::vector<ErrorParameter> ReadErrorParameters(const ErrorPayload& record);
+
+// Calls `visit` with each of those entries in turn, and its name beside it: read that one, as the entry's own name is
+// empty for a rebuilt record. Such a record's values are read where they lie, so a record of millions of parameters is
+// not held again, with a copy of each name, as their list would hold it.
+using ErrorParameterVisitor = std::function<void(std::string_view name, const ErrorParameter& value)>;
+void ForEachErrorParameter(const ErrorPayload& record, const ErrorParameterVisitor& visit);
 
 }  // namespace Common

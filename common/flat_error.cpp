@@ -49,21 +49,10 @@ class FormWriter {
   // An empty name can't be read back, so it is left out. A repeated name is written with the value that the record
   // answers for it, which in a flat record is its first.
   void WriteParameters(const ErrorPayload& record) {
-    if (!IsFlatErrorPayload(record)) {
-      for (const ErrorParameter& parameter : ReadErrorParameters(record)) {
-        if (!parameter.name.empty())
-          WriteParameter(parameter.name, parameter);
-      }
-      return;
-    }
-    // Each value is read where it lies in the record. A list of the parameters would take 56 bytes for each, and a
-    // block of its own for each long name; this keeps a view of each name and the index of its first, 20 bytes.
-    const std::vector<std::string_view> names = SplitParameterNames(record.ops->GetParameterNames(&record));
-    const std::vector<uint32_t> firstIndexes = FindFirstIndexes(names);
-    for (size_t index = 0; index < names.size(); ++index) {
-      if (!names[index].empty())
-        WriteParameter(names[index], GetFlatValue(record, firstIndexes[index]));
-    }
+    ForEachErrorParameter(record, [this](std::string_view name, const ErrorParameter& value) {
+      if (!name.empty())
+        WriteParameter(name, value);
+    });
   }
 
   // Writes `name` in place of the parameter's own, which is not looked at.

@@ -193,8 +193,8 @@ void AddData(Hasher& out, const Kind::Guid& guid) {
 }
 
 // Of a parameter's values, the first form that either side has decides.
-void AddParameter(Hasher& out, const Common::ErrorParameter& parameter) {
-  AddText(out, std::string_view(parameter.name));
+void AddParameter(Hasher& out, std::string_view name, const Common::ErrorParameter& parameter) {
+  AddText(out, name);
   if (parameter.wideText != nullptr) {
     out.Add(WideText);
     AddText(out, std::u16string_view(parameter.wideText));
@@ -215,12 +215,13 @@ bool AddError(Hasher& out, const Kind::Error& error) {
        record = record->next) {
     if (!Common::IsOwnErrorPayload(*record))
       return false;
-    const std::vector<Common::ErrorParameter> parameters = Common::ReadErrorParameters(*record);
     out.Add(NextRecord);
     out.Add(record->code);
-    out.Add(parameters.size());
-    for (const Common::ErrorParameter& parameter : parameters)
-      AddParameter(out, parameter);
+    // The count comes before the parameters, as each length here does, so that where they end is known and what
+    // follows can't pass for one of them.
+    out.Add(Common::CountParameterNames(record->ops->GetParameterNames(record)));
+    Common::ForEachErrorParameter(
+        *record, [&](std::string_view name, const Common::ErrorParameter& value) { AddParameter(out, name, value); });
   }
   out.Add(NoMoreRecords);
   return true;
