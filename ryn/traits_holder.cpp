@@ -248,13 +248,33 @@ class TraitPlacer::Tree {
   // two children, half-full inner nodes of eight and leaves of sixteen. So there are at most 9.
   static constexpr std::size_t MaxHeight = 16;
 
+  // Of a full node's items, moves the upper half to the front of the new node's.
+  template <class Item, std::size_t Width>
+  static void MoveUpperHalf(std::array<Item, Width>& from, std::array<Item, Width>& to) noexcept {
+    std::copy(from.begin() + Width / 2, from.end(), to.begin());
+  }
+
   struct Leaf {
+    static constexpr std::uint32_t Width = LeafWidth;
+
+    void GiveUpperHalf(Leaf& right, std::uint32_t rightIndex) noexcept {
+      MoveUpperHalf(traits, right.traits);
+      right.next = std::exchange(next, rightIndex);
+    }
+
     std::array<const View::Trait*, LeafWidth> traits;
     std::uint32_t size = 0;
     std::uint32_t next = None;  // The leaf that follows in the order; the first is leaf 0, which is never split off.
   };
 
   struct Inner {
+    static constexpr std::uint32_t Width = InnerWidth;
+
+    void GiveUpperHalf(Inner& right, std::uint32_t /*rightIndex*/) noexcept {
+      MoveUpperHalf(counts, right.counts);
+      MoveUpperHalf(children, right.children);
+    }
+
     std::array<std::uint32_t, InnerWidth> counts;
     std::array<std::uint32_t, InnerWidth> children;
     std::uint32_t size = 0;
@@ -267,50 +287,36 @@ class TraitPlacer::Tree {
     items[index] = item;
   }
 
-  // Of a full node's items, moves the upper half to the front of the new node's.
-  template <class Item, std::size_t Width>
-  static void MoveUpperHalf(std::array<Item, Width>& from, std::array<Item, Width>& to) noexcept {
-    std::copy(from.begin() + Width / 2, from.end(), to.begin());
+  // Makes room for an item at `index` of `node`: where the node is full, it first moves its upper half into a new node
+  // to its right, which it gives, and points `node` and `index` at the half where the item goes; otherwise it gives
+  // None.
+  template <class Node>
+  static std::uint32_t SplitIfFull(std::vector<Node>& nodes, std::uint32_t& node, std::size_t& index) noexcept {
+    if (nodes[node].size < Node::Width)
+      return None;
+    const auto split = static_cast<std::uint32_t>(nodes.size());
+    Node& right = nodes.emplace_back();
+    Node& left = nodes[node];
+    left.GiveUpperHalf(right, split);
+    left.size = right.size = Node::Width / 2;
+    if (index > left.size) {
+      index -= left.size;
+      node = split;
+    }
+    return split;
   }
 
-  // Each of these puts an item into a node, and where the node was full, first moves its upper half into a new node
-  // to its right, which it gives; otherwise it gives None.
+  // Each of these puts an item into a node, and gives the new node where it had to split the node, or None.
   std::uint32_t InsertIntoLeaf(std::uint32_t leaf, std::size_t position, const View::Trait& trait) noexcept {
-    std::uint32_t split = None;
-    std::uint32_t into = leaf;
-    if (leaves_[leaf].size == LeafWidth) {
-      split = static_cast<std::uint32_t>(leaves_.size());
-      Leaf& right = leaves_.emplace_back();
-      Leaf& left = leaves_[leaf];
-      MoveUpperHalf(left.traits, right.traits);
-      left.size = right.size = LeafWidth / 2;
-      right.next = std::exchange(left.next, split);
-      if (position > left.size) {
-        position -= left.size;
-        into = split;
-      }
-    }
-    InsertItem(leaves_[into].traits, leaves_[into].size++, position, &trait);
+    const std::uint32_t split = SplitIfFull(leaves_, leaf, position);
+    InsertItem(leaves_[leaf].traits, leaves_[leaf].size++, position, &trait);
     return split;
   }
 
   std::uint32_t InsertIntoInner(std::uint32_t inner, std::size_t slot, std::uint32_t child,
                                 std::uint32_t count) noexcept {
-    std::uint32_t split = None;
-    std::uint32_t into = inner;
-    if (inners_[inner].size == InnerWidth) {
-      split = static_cast<std::uint32_t>(inners_.size());
-      Inner& right = inners_.emplace_back();
-      Inner& left = inners_[inner];
-      MoveUpperHalf(left.counts, right.counts);
-      MoveUpperHalf(left.children, right.children);
-      left.size = right.size = InnerWidth / 2;
-      if (slot > left.size) {
-        slot -= left.size;
-        into = split;
-      }
-    }
-    Inner& node = inners_[into];
+    const std::uint32_t split = SplitIfFull(inners_, inner, slot);
+    Inner& node = inners_[inner];
     InsertItem(node.counts, node.size, slot, count);
     InsertItem(node.children, node.size++, slot, child);
     return split;
