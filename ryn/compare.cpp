@@ -34,12 +34,17 @@ struct ProbeMemo::Summaries {
   // that ranks below the one it holds. Where a trait that it took is left out, the walk goes on from the one that it
   // held before, which is another walk. Each goes only as far as it has been asked to. They are known by their places
   // in one list, so that a long chain of them goes in a loop.
+  //
+  // What a walk does next depends only on where it is and what it holds. So two walks that take the same trait go on
+  // alike from there, and the second to take it stops and goes on as the first: no place is walked twice holding the
+  // same trait.
   struct Scan {
     std::size_t next = 0;                         // The first place that it has not reached.
     std::optional<std::size_t> initial;           // What it holds before its first place, if anything,
     std::optional<std::size_t> held;              // and before `next`.
     std::vector<std::size_t> picks;               // The places of the traits that it took, in order.
     std::map<std::size_t, std::size_t> pastPick;  // The walk that goes on past a pick.
+    std::optional<std::size_t> joined;            // The walk that took its last pick first, once it met one.
 
     std::optional<std::size_t> HeldBefore(std::size_t place) const {
       const auto next = std::ranges::lower_bound(picks, place);
@@ -54,7 +59,8 @@ struct ProbeMemo::Summaries {
     std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
     std::vector<Scan> scans;
-    std::vector<std::size_t> runScans;  // The walk of each run from its start, once made.
+    std::vector<std::size_t> runScans;   // The walk of each run from its start, once made.
+    std::vector<std::size_t> firstTook;  // The first walk that took the trait at each place, made with the first walk.
 
     std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
       const auto first = std::ranges::lower_bound(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
@@ -114,7 +120,8 @@ class Comparison {
   const View::Trait* KnownCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
   std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                              std::span<const std::size_t> leftOut);
-  void Extend(Summaries::Scan& scan, TraitSpan traits, std::size_t to);
+  // Walks `scan` on until it reaches `to`, and moves it to the walk that it goes on as, where it met one.
+  void Extend(Summaries::Summary& summary, std::size_t& scan, std::size_t to);
   int PlainTraits(TraitSpan left, TraitSpan right);
   int PlainOrder(const View::Trait& left, const View::Trait& right);
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
@@ -448,13 +455,15 @@ const View::Trait* Comparison::KnownCandidate(Summaries::Summary& summary, std::
 std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                                        std::span<const std::size_t> leftOut) {
   std::vector<Summaries::Scan>& scans = summary.scans;
+  if (summary.firstTook.empty())
+    summary.firstTook.assign(summary.traits.size(), NoScan);
   if (summary.runScans[run] == NoScan) {
     scans.emplace_back().next = begin;
     summary.runScans[run] = scans.size() - 1;
   }
   std::size_t scan = summary.runScans[run];
   for (const std::size_t place : leftOut) {
-    Extend(scans[scan], summary.traits, place + 1);
+    Extend(summary, scan, place + 1);
     if (!std::ranges::binary_search(scans[scan].picks, place))
       continue;
     if (const auto past = scans[scan].pastPick.find(place); past != scans[scan].pastPick.end()) {
@@ -468,17 +477,33 @@ std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t 
     scans[scan].pastPick.emplace(place, scans.size() - 1);
     scan = scans.size() - 1;
   }
-  Extend(scans[scan], summary.traits, end);
+  Extend(summary, scan, end);
   // Some trait of the run is not left out, so the walk holds one.
   return *scans[scan].held;
 }
 
-void Comparison::Extend(Summaries::Scan& scan, TraitSpan traits, std::size_t to) {
-  for (; scan.next < to; ++scan.next) {
-    if (!scan.held || SiblingLess(traits[scan.next]->GetValue(), traits[*scan.held]->GetValue())) {
-      scan.picks.push_back(scan.next);
-      scan.held = scan.next;
+// A walk that stopped where another took the same trait holds what that one holds from there, so the other serves for
+// every place after it: that one has reached at least as far, and took the same traits from there on.
+void Comparison::Extend(Summaries::Summary& summary, std::size_t& scan, std::size_t to) {
+  const TraitSpan traits = summary.traits;
+  while (summary.scans[scan].next < to) {
+    Summaries::Scan& walk = summary.scans[scan];
+    if (walk.joined) {
+      scan = *walk.joined;
+      continue;
     }
+    const std::size_t place = walk.next;
+    if (walk.held && !SiblingLess(traits[place]->GetValue(), traits[*walk.held]->GetValue())) {
+      ++walk.next;
+      continue;
+    }
+    walk.picks.push_back(place);
+    walk.held = place;
+    ++walk.next;
+    if (summary.firstTook[place] == NoScan)
+      summary.firstTook[place] = scan;
+    else
+      walk.joined = summary.firstTook[place];
   }
 }
 
