@@ -36,15 +36,15 @@ struct ProbeMemo::Summaries {
   // in one list, so that a long chain of them goes in a loop.
   //
   // What a walk does next depends only on where it is and what it holds. So two walks that take the same trait go on
-  // alike from there, and the second to take it stops and goes on as the first: no place is walked twice holding the
-  // same trait.
+  // alike from there, and the second to take it stops and goes on as the first. As the walks that go on past one
+  // trait's pick are noted, and cover separate stretches of the run, no place is walked twice holding the same trait.
   struct Scan {
     std::size_t next = 0;                         // The first place that it has not reached.
     std::optional<std::size_t> initial;           // What it holds before its first place, if anything,
     std::optional<std::size_t> held;              // and before `next`.
     std::vector<std::size_t> picks;               // The places of the traits that it took, in order.
     std::map<std::size_t, std::size_t> pastPick;  // The walk that goes on past a pick.
-    std::optional<std::size_t> joined;            // The walk that took its last pick first, once it met one.
+    std::optional<std::size_t> joined;            // The one that took its last pick before it did, which it goes on as.
 
     std::optional<std::size_t> HeldBefore(std::size_t place) const {
       const auto next = std::ranges::lower_bound(picks, place);
@@ -59,8 +59,8 @@ struct ProbeMemo::Summaries {
     std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
     std::vector<Scan> scans;
-    std::vector<std::size_t> runScans;   // The walk of each run from its start, once made.
-    std::vector<std::size_t> firstTook;  // The first walk that took the trait at each place, made with the first walk.
+    std::vector<std::size_t> runScans;      // The walk of each run from its start, once made.
+    std::vector<std::size_t> takenFirstBy;  // For each place, the walk that took its trait first.
 
     std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
       const auto first = std::ranges::lower_bound(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);
@@ -120,7 +120,7 @@ class Comparison {
   const View::Trait* KnownCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
   std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                              std::span<const std::size_t> leftOut);
-  // Walks `scan` on until it reaches `to`, and moves it to the walk that it goes on as, where it met one.
+  // Walks `scan` on until it reaches `to`, following the walks that it goes on as.
   void Extend(Summaries::Summary& summary, std::size_t& scan, std::size_t to);
   int PlainTraits(TraitSpan left, TraitSpan right);
   int PlainOrder(const View::Trait& left, const View::Trait& right);
@@ -455,8 +455,8 @@ const View::Trait* Comparison::KnownCandidate(Summaries::Summary& summary, std::
 std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                                        std::span<const std::size_t> leftOut) {
   std::vector<Summaries::Scan>& scans = summary.scans;
-  if (summary.firstTook.empty())
-    summary.firstTook.assign(summary.traits.size(), NoScan);
+  if (summary.takenFirstBy.empty())
+    summary.takenFirstBy.assign(summary.traits.size(), NoScan);
   if (summary.runScans[run] == NoScan) {
     scans.emplace_back().next = begin;
     summary.runScans[run] = scans.size() - 1;
@@ -482,8 +482,9 @@ std::size_t Comparison::ScanLeavingOut(Summaries::Summary& summary, std::size_t 
   return *scans[scan].held;
 }
 
-// A walk that stopped where another took the same trait holds what that one holds from there, so the other serves for
-// every place after it: that one has reached at least as far, and took the same traits from there on.
+// At the pick where a walk stopped, and before it, that walk still answers, as what it held before the pick is its own.
+// Past the pick, the walk that took it first answers: that one has reached at least as far, and took the same traits
+// from there on.
 void Comparison::Extend(Summaries::Summary& summary, std::size_t& scan, std::size_t to) {
   const TraitSpan traits = summary.traits;
   while (summary.scans[scan].next < to) {
@@ -500,10 +501,10 @@ void Comparison::Extend(Summaries::Summary& summary, std::size_t& scan, std::siz
     walk.picks.push_back(place);
     walk.held = place;
     ++walk.next;
-    if (summary.firstTook[place] == NoScan)
-      summary.firstTook[place] = scan;
+    if (summary.takenFirstBy[place] == NoScan)
+      summary.takenFirstBy[place] = scan;
     else
-      walk.joined = summary.firstTook[place];
+      walk.joined = summary.takenFirstBy[place];
   }
 }
 

@@ -305,6 +305,14 @@ Tree Owner(const std::vector<Member>& traits) {
   return owner;
 }
 
+// The same without the check, for units whose storing other tests hold.
+Tree UncheckedOwner(const std::vector<Member>& traits) {
+  Construction::UnitPtr owner = Factory().CreateNil();
+  for (const Member& trait : traits)
+    owner->GetTraits().Add(Factory().CreateTrait(Title(trait.name), trait.value.Copy()));
+  return owner;
+}
+
 // Holds the rules to units with the same traits added in two orders, with fewer of them, and with others. Tells how
 // often the two orders were stored otherwise and yet equal.
 int HoldForTraitsInAnyOrder(std::uint32_t seeds, std::size_t fewest, std::size_t spread) {
@@ -374,24 +382,27 @@ TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
   }
 }
 
-// A probe's long run whose order has cycles, so that the least of the run is not always its first, and units that
-// hold some of the probe's own traits, so that the walk of the run leaves out any of them, the ones it would have
-// taken too. What a memo learns of the probe, against one unit after another in either direction, must change no
-// answer of the plain walk.
+// A probe's long run whose order has cycles, so that the least of the run is not always its first: composites that hold
+// most of eight names, which makes the walk for the least take many traits, and the walks that leave some of those out
+// take the same ones again further on. It meets units that hold some of the probe's own traits, from a few to nearly
+// all, so that the walk of the run leaves out any of them, the ones it would have taken too. A new trait of the run's
+// name beside them makes the trait that the walk comes to hold decide the answer. What a memo learns of the probe,
+// against one unit after another in either direction, must change no answer of the plain walk. The rarer name sorts
+// after the run, and the other unit mostly has all of its traits, so that the run is walked.
 TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
-  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+  for (std::uint32_t seed = 0; seed < 20 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees random(seed);
     const auto composite = [&] {
       std::vector<Member> members;
-      for (const char* name : {"", "a", "b", "z"})
-        if (random.Below(2) == 0)
-          members.push_back({name, static_cast<int>(random.Below(3))});
+      for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        if (random.Below(10) < 7)
+          members.push_back({name, static_cast<int>(random.Below(2))});
       return CompositeOf(members);
     };
     std::vector<Member> traits;
-    for (int count = 0; count < 80; ++count)
-      traits.push_back({random.Below(6) == 0 ? "s" : "t", random.Below(10) == 0 ? Array(composite()) : composite()});
+    for (int count = 0; count < 40; ++count)
+      traits.push_back({random.Below(6) == 0 ? "u" : "t", random.Below(10) == 0 ? Array(composite()) : composite()});
     const Tree probe = Owner(traits);
     std::vector<Member> stored;
     Util::ForEachTrait(probe, [&](const View::Trait& trait) {
@@ -400,13 +411,16 @@ TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
     ASSERT_GE(stored.size(), 32U) << "the probe is too short to be learnt of";
 
     Util::ProbeMemo memo;
-    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    for (int round = 0; round < 150 && !HasFailure(); ++round) {
       std::vector<Member> some;
-      for (std::size_t count = 1 + random.Below(12); count > 0; --count)
-        some.push_back(stored[random.Below(stored.size())]);
-      for (std::size_t count = random.Below(3); count > 0; --count)
+      const std::size_t kept = random.Below(101);
+      const bool allRare = random.Below(4) != 0;
+      for (const Member& trait : stored)
+        if ((allRare && trait.name == "u") || random.Below(100) < kept)
+          some.push_back(trait);
+      if (random.Below(2) == 0)
         some.push_back({"t", composite()});
-      const Tree other = Owner(some);
+      const Tree other = UncheckedOwner(some);
       const auto answers = [&] {
         return std::pair(Util::CompareUnits(probe, other), Util::CompareUnits(other, probe));
       };
