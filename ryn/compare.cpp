@@ -36,15 +36,16 @@ struct ProbeMemo::Summaries {
   // in one list, so that a long chain of them goes in a loop.
   //
   // What a walk does next depends only on where it is and what it holds. So two walks that take the same trait go on
-  // alike from there, and the second to take it stops and goes on as the first. As the walks that go on past one
-  // trait's pick are noted, and cover separate stretches of the run, no place is walked twice holding the same trait.
+  // alike from there, and the second to take it stops and goes on as the first. A walk that goes on past a pick holds
+  // what was held before it and is made once, so the walks that hold one trait follow each other over separate
+  // stretches, and no place is walked twice holding the same trait.
   struct Scan {
     std::size_t next = 0;                         // The first place that it has not reached.
     std::optional<std::size_t> initial;           // What it holds before its first place, if anything,
     std::optional<std::size_t> held;              // and before `next`.
     std::vector<std::size_t> picks;               // The places of the traits that it took, in order.
     std::map<std::size_t, std::size_t> pastPick;  // The walk that goes on past a pick.
-    std::optional<std::size_t> joined;            // The one that took its last pick before it did, which it goes on as.
+    std::optional<std::size_t> joined;            // The walk that took its last pick first, which it goes on as.
 
     std::optional<std::size_t> HeldBefore(std::size_t place) const {
       const auto next = std::ranges::lower_bound(picks, place);
@@ -60,7 +61,7 @@ struct ProbeMemo::Summaries {
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
     std::vector<Scan> scans;
     std::vector<std::size_t> runScans;      // The walk of each run from its start, once made.
-    std::vector<std::size_t> takenFirstBy;  // For each place, the walk that took its trait first.
+    std::vector<std::size_t> takenFirstBy;  // For each place, the walk that took its trait first, if any.
 
     std::span<const std::pair<std::uint64_t, std::size_t>> Bucket(std::uint64_t hash) const {
       const auto first = std::ranges::lower_bound(byHash, hash, {}, &std::pair<std::uint64_t, std::size_t>::first);

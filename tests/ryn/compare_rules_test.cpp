@@ -305,7 +305,8 @@ Tree Owner(const std::vector<Member>& traits) {
   return owner;
 }
 
-// The same without the check, for units whose storing other tests hold.
+// A unit with these traits, with no check of the order in which they are stored, for tests that compare answers on
+// the same unit.
 Tree UncheckedOwner(const std::vector<Member>& traits) {
   Construction::UnitPtr owner = Factory().CreateNil();
   for (const Member& trait : traits)
@@ -382,13 +383,13 @@ TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
   }
 }
 
-// A probe's long run whose order has cycles, so that the least of the run is not always its first: composites that hold
-// most of eight names, which makes the walk for the least take many traits, and the walks that leave some of those out
-// take the same ones again further on. It meets units that hold some of the probe's own traits, from a few to nearly
-// all, so that the walk of the run leaves out any of them, the ones it would have taken too. A new trait of the run's
-// name beside them makes the trait that the walk comes to hold decide the answer. What a memo learns of the probe,
-// against one unit after another in either direction, must change no answer of the plain walk. The rarer name sorts
-// after the run, and the other unit mostly has all of its traits, so that the run is walked.
+// A probe's long run whose order has cycles, so that the least of the run is not always its first. Its composites hold
+// most of eight names, so that few are equal and the run stays long, and a rarer name beside it sorts after it, so that
+// the run is the one walked. Units that hold some of the probe's own traits, from none to all, make the walk of the run
+// leave out any of them, the ones it would have taken too, and the walks that go on past those form long chains that
+// often take a trait that another walk took first. Half of the units hold a new trait of the run's name too, which
+// makes the trait that the walk comes to hold decide the answer. What a memo learns of the probe, against one unit
+// after another in either direction, must change no answer of the plain walk.
 TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
   for (std::uint32_t seed = 0; seed < 20 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
@@ -414,9 +415,8 @@ TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
     for (int round = 0; round < 150 && !HasFailure(); ++round) {
       std::vector<Member> some;
       const std::size_t kept = random.Below(101);
-      const bool allRare = random.Below(4) != 0;
       for (const Member& trait : stored)
-        if ((allRare && trait.name == "u") || random.Below(100) < kept)
+        if (random.Below(100) < kept)
           some.push_back(trait);
       if (random.Below(2) == 0)
         some.push_back({"t", composite()});
