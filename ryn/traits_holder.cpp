@@ -87,14 +87,8 @@ bool IsPlainOfKind(const View::Unit& unit, bool& plain) {
   return true;
 }
 
-// A trait of ours whose unit is one of ours, of a kind up to strings, without traits of its own and not a NaN. Among
-// such units the order has no cycles, and no comparison raises or calls anyone else's code. Anything else, a trait or
-// unit of another implementation included, is not plain, and so takes the search of `Add` with exactly its calls.
-bool IsPlain(const View::Trait& trait) {
-  const auto* own = AsOwn<TraitHolder>(trait);
-  if (own == nullptr)
-    return false;
-  const View::Unit& unit = own->GetValue();
+// A unit of ours, of a kind up to strings, without traits of its own and not a NaN.
+bool IsPlainScalar(const View::Unit& unit) {
   bool plain = false;
   static_cast<void>(IsPlainOfKind<Kind::Nil>(unit, plain) || IsPlainOfKind<Kind::Bool>(unit, plain) ||
                     IsPlainOfKind<Kind::Byte>(unit, plain) || IsPlainOfKind<Kind::SByte>(unit, plain) ||
@@ -106,6 +100,49 @@ bool IsPlain(const View::Trait& trait) {
   return plain;
 }
 
+// A trait of ours whose unit is a plain scalar, or an array of ours without traits that holds only plain scalars. Among
+// such units the order has no cycles, and no comparison goes deeper than an array's elements, raises or calls anyone
+// else's code. Anything else, a
+// trait or unit of another implementation included, is not plain, and so takes the search of `Add` with exactly its
+// calls.
+bool IsPlain(const View::Trait& trait) {
+  const auto* own = AsOwn<TraitHolder>(trait);
+  if (own == nullptr)
+    return false;
+  const View::Unit& unit = own->GetValue();
+  if (IsPlainScalar(unit))
+    return true;
+  const auto* array = AsOwn<Object<ArrayValueHolder>>(unit);
+  return array != nullptr && array->IsBare() &&
+         std::ranges::all_of(array->GetHolder().GetItems(),
+                             [](const Construction::Unit* element) { return IsPlainScalar(*element); });
+}
+
+// The order of two plain units, the same as `Util::CompareUnits` gives, which for arrays also guards the depth of the
+// stack and may raise there. A sort may not raise, and an array of plain scalars holds nothing deeper to guard against.
+int ComparePlainUnits(const View::Unit& left, const View::Unit& right) {
+  const auto* leftArray = AsOwn<Object<ArrayValueHolder>>(left);
+  const auto* rightArray = AsOwn<Object<ArrayValueHolder>>(right);
+  if (leftArray == nullptr || rightArray == nullptr)
+    return Util::CompareUnits(left, right);
+  const ArrayValueHolder::Items leftItems = leftArray->GetHolder().GetItems();
+  const ArrayValueHolder::Items rightItems = rightArray->GetHolder().GetItems();
+  if (leftItems.size() != rightItems.size())
+    return leftItems.size() < rightItems.size() ? -1 : 1;
+  for (std::size_t i = 0; i < leftItems.size(); ++i) {
+    if (const int order = Util::CompareUnits(*leftItems[i], *rightItems[i]); order != 0)
+      return order;
+  }
+  return 0;
+}
+
+// The order of traits whose units, where their names are equal, are plain, and so have no NaN.
+std::weak_ordering OrderPlainTraits(const View::Trait& left, const View::Trait& right) {
+  if (const auto byName = left.GetName() <=> right.GetName(); std::is_neq(byName))
+    return byName;
+  return ComparePlainUnits(left.GetValue(), right.GetValue()) <=> 0;
+}
+
 // Room for `growing` items beyond `fixed` ones, growing by doubling what grows.
 template <class Item>
 void GrowTo(std::vector<Item>& items, std::size_t fixed, std::size_t growing) {
@@ -114,7 +151,7 @@ void GrowTo(std::vector<Item>& items, std::size_t fixed, std::size_t growing) {
 }
 
 bool TraitLess(const Construction::TraitPtr& left, const Construction::TraitPtr& right) {
-  return std::is_lt(OrderTraits(*left, *right));
+  return std::is_lt(OrderPlainTraits(*left, *right));
 }
 
 // A stable merge sort in the room that `buffer` lends, so that it needs no memory.
@@ -143,11 +180,11 @@ const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::Trait
   std::size_t next = 0;
   const View::Trait* lastTaken = nullptr;
   for (Construction::TraitPtr& trait : sorted) {
-    while (next < present.size() && std::is_lt(OrderTraits(*present[next], *trait)))
+    while (next < present.size() && std::is_lt(OrderPlainTraits(*present[next], *trait)))
       *out++ = present[next++];
-    if (next < present.size() && std::is_eq(OrderTraits(*present[next], *trait)))
+    if (next < present.size() && std::is_eq(OrderPlainTraits(*present[next], *trait)))
       continue;
-    if (lastTaken != nullptr && std::is_eq(OrderTraits(*lastTaken, *trait)))
+    if (lastTaken != nullptr && std::is_eq(OrderPlainTraits(*lastTaken, *trait)))
       continue;
     *out++ = lastTaken = trait.release();
   }

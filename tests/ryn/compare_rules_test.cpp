@@ -349,8 +349,12 @@ TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
 // traits at once. A few that are not plain, on either side or both, keep the walk; the one that takes the shortcut
 // must agree with it.
 TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
-  const Tree values[] = {Nil(), false, true, Byte(1), SWord(-3), 1, 2, QWord(1), -0.0, 0.0, 0.5, Blob({1}), "a", "b"};
-  const Tree notPlain[] = {Tree(1).With("t"), std::numeric_limits<double>::quiet_NaN(), Composite({{"a", 0}})};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Tree values[] = {
+      Nil(), false,     true, Byte(1), SWord(-3), 1,        2,           QWord(1),        -0.0,       0.0,
+      0.5,   Blob({1}), "a",  "b",     Array(),   Array(1), Array(-0.0), Array(0.0, "a"), Array(1, 2)};
+  const Tree notPlain[] = {Tree(1).With("t"),           nan, Composite({{"a", 0}}), Array(nan), Array(Array(1)),
+                           Array(Composite({{"a", 0}}))};
   const char* names[] = {"", "s", "t"};
   for (std::uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);

@@ -309,11 +309,14 @@ TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
   add("a", -0.0);
   add("a", "text");
   add("a", Nil());
+  add("a", Array(1, "text"));
   EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
   add("x", Tree(1).With("own"));
   add("y", nan);
+  add("z", Array(1, Array(1)));
   EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
   holder.Remove(Title("x"));
+  holder.Remove(Title("z"));
   EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
   holder.Remove(Title("y"));
   EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
@@ -328,7 +331,7 @@ TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
   EXPECT_FALSE(holder.HoldsOnlyPlainTraits());
   EXPECT_EQ(holder.Remove(Title("c")), 1U);
   EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
-  EXPECT_EQ(holder.GetItems().size(), 44U);
+  EXPECT_EQ(holder.GetItems().size(), 45U);
 }
 
 // A trait that counts how often it is read.

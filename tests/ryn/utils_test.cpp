@@ -256,14 +256,15 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
 }
 
 // An adder comes to the list that `Add` gives for one trait after the other, whatever the traits and their order: plain
-// ones, then a NaN among numbers too, then composites whose order has a cycle and units with traits; under few names,
-// and under many.
+// ones, arrays of such among them, then a NaN among numbers too, then composites whose order has a cycle, units with
+// traits and arrays that hold such units; under few names, and under many.
 TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
   // The plain ones first, then a NaN, then the cycle and the others.
-  std::vector<Tree> values = {1, 2, 1.5, "a", "b", std::nan(""), Tree(1).With("own"), Array(1, 2)};
+  std::vector<Tree> values = {1, 2, 1.5, "a", "b", Array(1, 2), Array(), Array("a", -0.0)};
+  const std::size_t plain = values.size();
+  values.insert(values.end(), {std::nan(""), Tree(1).With("own"), Array(1, std::nan("")), Array(Array(1))});
   for (const Tree& composite : Cycle())
     values.push_back(composite);
-  const std::size_t plain = 5;
   std::mt19937 random(7);
   for (int round = 0; round < 300 && !HasFailure(); ++round) {
     const std::size_t kinds = std::array{plain, plain + 1, values.size()}[round % 3];
@@ -283,6 +284,29 @@ TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
       const auto [name, value] = next();
       Util::AddTraitCopy(*oneByOne, name, value, Factory());
       adder.Add(name, value.Copy());
+    }
+    adder.Finish();
+    EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << "round " << round;
+  }
+}
+
+// Arrays of plain units are sorted, but one with traits of its own is not plain: arrays that bear the composites of a
+// cycle have an order with a cycle too, and among arrays that are sorted they still take the search of `Add`.
+TEST(TraitUtils, AnAdderPlacesArraysWithTraitsAsAddingOneAfterTheOther) {
+  std::vector<Tree> values;
+  for (int number = 0; number < 40; ++number)
+    values.push_back(Array(number));
+  for (const Tree& composite : Cycle())
+    values.push_back(Array(1).With("t", composite));
+  std::mt19937 random(5);
+  for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    const Construction::UnitPtr oneByOne = Nil().Copy();
+    const Construction::UnitPtr added = Nil().Copy();
+    Util::TraitAdder adder(*added, Factory());
+    for (int count = 0; count < 80; ++count) {
+      const Tree& value = values[random() % values.size()];
+      Util::AddTraitCopy(*oneByOne, T, value, Factory());
+      adder.Add(T, value.Copy());
     }
     adder.Finish();
     EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << "round " << round;
