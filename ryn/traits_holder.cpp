@@ -50,9 +50,9 @@ std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right
 //
 // The order of units has cycles, which the standard algorithms don't allow for. It also makes the place depend on
 // which traits are probed, and stored order depends on the place: so this is a plain bisection, with no shortcut.
-template <class At>
-std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait& trait,
-                                     Util::ProbeMemo* memo = nullptr) {
+template <class At, class Order = decltype(&OrderTraits)>
+std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait& trait, Util::ProbeMemo* memo = nullptr,
+                                     Order order = OrderTraits) {
   std::size_t first = 0;
   std::size_t last = size;
   while (first < last) {
@@ -62,10 +62,10 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
     std::optional<Util::ProbeScope> scope;
     if (memo != nullptr && Util::IsOwnTrait(probe))
       scope.emplace(*memo, probe.GetValue());
-    const std::weak_ordering order = OrderTraits(probe, trait);
-    if (std::is_eq(order))
+    const std::weak_ordering byOrder = order(probe, trait);
+    if (std::is_eq(byOrder))
       return std::nullopt;
-    if (std::is_lt(order))
+    if (std::is_lt(byOrder))
       first = middle + 1;
     else
       last = middle;
@@ -101,10 +101,9 @@ bool IsPlainScalar(const View::Unit& unit) {
 }
 
 // A trait of ours whose unit is a plain scalar, or an array of ours without traits that holds only plain scalars. Among
-// such units the order has no cycles, and no comparison goes deeper than an array's elements, raises or calls anyone
-// else's code. Anything else, a
-// trait or unit of another implementation included, is not plain, and so takes the search of `Add` with exactly its
-// calls.
+// such units the order has no cycles, and `OrderPlainTraits` orders them without raising or calling anyone else's
+// code. Anything else, a trait or unit of another implementation included, is not plain, and so takes the search of
+// `Add` with exactly its calls.
 bool IsPlain(const View::Trait& trait) {
   const auto* own = AsOwn<TraitHolder>(trait);
   if (own == nullptr)
@@ -447,7 +446,7 @@ void TraitPlacer::Add(Construction::TraitPtr trait) {
   if (tree_ || !MayWait(*trait)) {
     if (!tree_)
       StartReplaying();
-    if (PlaceInTree(*trait))
+    if (PlaceInTree(*trait, /*waited=*/false))
       waiting_.push_back(std::move(trait));
   } else {
     waiting_.push_back(std::move(trait));
@@ -521,7 +520,8 @@ bool TraitPlacer::HoldsOnlyOwnTraits() {
   return *holdsOnlyOwn_;
 }
 
-// Replaying the traits that waited compares each with plain ones of its name, or with none, so it can't raise.
+// Replaying the traits that waited compares each with plain ones of its name, or with none, in the order that can't
+// raise.
 void TraitPlacer::StartReplaying() {
   ForgetNames();  // Its keys lie in waiting traits, which the replay may drop.
   const TraitSpan present = holder_.GetItems();
@@ -533,7 +533,7 @@ void TraitPlacer::StartReplaying() {
 
   std::size_t kept = 0;
   for (std::size_t index = 0; index < waiting_.size(); ++index) {
-    if (PlaceInTree(*waiting_[index]))
+    if (PlaceInTree(*waiting_[index], /*waited=*/true))
       std::swap(waiting_[kept++], waiting_[index]);
   }
   waiting_.resize(kept);
@@ -545,9 +545,10 @@ void TraitPlacer::ForgetNames() noexcept {
   namesMemory_.release();
 }
 
-bool TraitPlacer::PlaceInTree(const View::Trait& trait) {
+bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
   const auto at = [&](std::size_t position) -> const View::Trait& { return tree_->At(position); };
-  const auto place = FindPlace(tree_->GetSize(), at, trait, &probes_);
+  const auto place = waited ? FindPlace(tree_->GetSize(), at, trait, nullptr, OrderPlainTraits)
+                            : FindPlace(tree_->GetSize(), at, trait, &probes_);
   if (place)
     tree_->Insert(*place, trait);
   return place.has_value();

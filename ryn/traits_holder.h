@@ -32,8 +32,8 @@ class TraitsHolder final : public Construction::Traits {
   TraitSpan GetItems() const { return traits_.GetItems(); }
 
   // Whether every trait here is plain: ours, with a unit of ours of a kind up to strings, without traits of its own and
-  // not a NaN. Such traits are in a total order, stored in it with no two equivalent, and comparing them calls nobody
-  // else's code.
+  // not a NaN, or an array of ours without traits that holds only such units. Such traits are in a total order, stored
+  // in it with no two equivalent, and comparing them calls nobody else's code.
   bool HoldsOnlyPlainTraits() const { return traits_.GetTally() == 0; }
 
   // Moves the traits to new places in their order, where they lie scattered in memory. Only for a collection whose
@@ -59,8 +59,10 @@ class TraitsHolder final : public Construction::Traits {
 extern const TraitsHolder EmptyTraitsHolder;
 
 // Adds traits to one of our holders with the outcome of its `Add` for one after the other, and with the same
-// comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. A long run of
-// traits costs no shift of the list for each.
+// comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. Plain traits are
+// the exception: they wait, and are ordered in a way that can't raise, so an array among them that `Add` would have
+// compared at the very end of the stack, and refused, is placed. A long run of traits costs no shift of the list for
+// each.
 //
 // The first few go straight in, by `Add`, so nobody may be walking the holder's list while they come. The others wait
 // here, and the holder's list changes only at `Commit`, which can't fail and needs no memory: whatever an error cuts
@@ -94,7 +96,8 @@ class TraitPlacer {
   bool MayWait(const View::Trait& trait);
   bool HoldsOnlyOwnTraits();
   void StartReplaying();
-  bool PlaceInTree(const View::Trait& trait);
+  // A trait that waited is placed in the order of plain traits, the others in the order that `Add` compares by.
+  bool PlaceInTree(const View::Trait& trait, bool waited);
   void ForgetNames() noexcept;
 
   TraitsHolder& holder_;
@@ -106,7 +109,7 @@ class TraitPlacer {
   std::vector<Construction::TraitPtr> waiting_;
 
   // For the sort: its buffer, and for every name that the holder or a waiting trait has, whether all its traits are
-  // plain: of a kind up to strings, without NaN and without traits of their own.
+  // plain (see `TraitsHolder::HoldsOnlyPlainTraits`).
   std::vector<Construction::TraitPtr> sortBuffer_;
   // Entries are only ever dropped all at once. Named, as the process's default resource is the host's to set.
   std::pmr::monotonic_buffer_resource namesMemory_{std::pmr::new_delete_resource()};

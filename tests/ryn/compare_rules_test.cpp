@@ -351,10 +351,11 @@ TEST(CompareRules, HoldForTraitsThatArriveInAnyOrder) {
 TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Tree values[] = {
-      Nil(), false,     true, Byte(1), SWord(-3), 1,        2,           QWord(1),        -0.0,       0.0,
-      0.5,   Blob({1}), "a",  "b",     Array(),   Array(1), Array(-0.0), Array(0.0, "a"), Array(1, 2)};
-  const Tree notPlain[] = {Tree(1).With("t"),           nan, Composite({{"a", 0}}), Array(nan), Array(Array(1)),
-                           Array(Composite({{"a", 0}}))};
+      Nil(), false,     true, Byte(1), SWord(-3), 1,        2,           QWord(1),        -0.0,        0.0,
+      0.5,   Blob({1}), "a",  "b",     Array(),   Array(1), Array(-0.0), Array(0.0, "a"), Array(1, 2), Array(1, 3)};
+  const Tree notPlain[] = {
+      Tree(1).With("t"),       nan, Composite({{"a", 0}}), Array(nan), Array(Array(1)), Array(Composite({{"a", 0}})),
+      Array(Tree(1).With("t"))};
   const char* names[] = {"", "s", "t"};
   for (std::uint32_t seed = 0; seed < 300 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);

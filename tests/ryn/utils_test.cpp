@@ -256,18 +256,19 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
 }
 
 // An adder comes to the list that `Add` gives for one trait after the other, whatever the traits and their order: plain
-// ones, arrays of such among them, then a NaN among numbers too, then composites whose order has a cycle, units with
-// traits and arrays that hold such units; under few names, and under many.
+// ones, arrays of such among them, then a NaN, in an array too, and an array that holds a unit with traits, then
+// composites whose order has a cycle, units with traits and arrays of arrays; under few names, and under many.
 TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
-  // The plain ones first, then a NaN, then the cycle and the others.
-  std::vector<Tree> values = {1, 2, 1.5, "a", "b", Array(1, 2), Array(), Array("a", -0.0)};
+  // The plain ones first, then the NaNs, then the cycle and the others.
+  std::vector<Tree> values = {1, 2, 1.5, "a", "b", Array(1, 2), Array(1, 3), Array(), Array("a", -0.0)};
   const std::size_t plain = values.size();
-  values.insert(values.end(), {std::nan(""), Tree(1).With("own"), Array(1, std::nan("")), Array(Array(1))});
+  values.insert(values.end(), {std::nan(""), Array(1, std::nan("")), Array(Tree(1).With("own")), Tree(1).With("own"),
+                               Array(Array(1))});
   for (const Tree& composite : Cycle())
     values.push_back(composite);
   std::mt19937 random(7);
   for (int round = 0; round < 300 && !HasFailure(); ++round) {
-    const std::size_t kinds = std::array{plain, plain + 1, values.size()}[round % 3];
+    const std::size_t kinds = std::array{plain, plain + 3, values.size()}[round % 3];
     const unsigned names = round % 2 == 0 ? 3 : 40;
     const auto next = [&] {
       return std::pair(Title("n" + std::to_string(random() % names)), values[random() % kinds]);
