@@ -523,13 +523,15 @@ bool TraitPlacer::HoldsOnlyOwnTraits() {
 // Replaying the traits that waited compares each with plain ones of its name, or with none, in the order that can't
 // raise.
 void TraitPlacer::StartReplaying() {
-  ForgetNames();  // Its keys lie in waiting traits, which the replay may drop.
   const TraitSpan present = holder_.GetItems();
   auto tree = std::make_unique<Tree>();
   tree->Reserve(present.size(), waiting_.size() + 1);
   for (const View::Trait* trait : present)
     tree->Insert(tree->GetSize(), *trait);
   tree_ = std::move(tree);
+  // Its keys lie in waiting traits, which the replay may drop. Forgotten only once the tree is made: a placer that
+  // could not make it still needs them to tell which traits may wait.
+  ForgetNames();
 
   std::size_t kept = 0;
   for (std::size_t index = 0; index < waiting_.size(); ++index) {

@@ -59,10 +59,10 @@ class TraitsHolder final : public Construction::Traits {
 extern const TraitsHolder EmptyTraitsHolder;
 
 // Adds traits to one of our holders with the outcome of its `Add` for one after the other, and with the same
-// comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. Plain traits are
-// the exception: they wait, and are ordered in a way that can't raise, so an array among them that `Add` would have
-// compared at the very end of the stack, and refused, is placed. A long run of traits costs no shift of the list for
-// each.
+// comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. Traits that
+// wait are the exception: they are ordered in a way that can't raise, so an array among plain traits that `Add` would
+// have compared at the very end of the stack, and refused, is placed. A long run of traits costs no shift of the list
+// for each.
 //
 // The first few go straight in, by `Add`, so nobody may be walking the holder's list while they come. The others wait
 // here, and the holder's list changes only at `Commit`, which can't fail and needs no memory: whatever an error cuts
@@ -96,7 +96,8 @@ class TraitPlacer {
   bool MayWait(const View::Trait& trait);
   bool HoldsOnlyOwnTraits();
   void StartReplaying();
-  // A trait that waited is placed in the order of plain traits, the others in the order that `Add` compares by.
+  // A trait that waited is placed in the order of plain traits, as it meets only plain traits of its name, or none; the
+  // others in the order that `Add` compares by.
   bool PlaceInTree(const View::Trait& trait, bool waited);
   void ForgetNames() noexcept;
 
