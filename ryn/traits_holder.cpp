@@ -46,7 +46,8 @@ std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right
 }
 
 // Where the trait belongs among `size` traits that `at` gives by position, or nothing if the search meets an
-// equivalent one. With a memo, which the traits that `at` gives must outlive, comparisons learn of the probes.
+// equivalent one, in `order`, by default the one that `Add` compares by. With a memo, which the traits that `at` gives
+// must outlive, comparisons learn of the probes.
 //
 // The order of units has cycles, which the standard algorithms don't allow for. It also makes the place depend on
 // which traits are probed, and stored order depends on the place: so this is a plain bisection, with no shortcut.
