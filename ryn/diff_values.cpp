@@ -1,6 +1,8 @@
 // The diff of two values. A changed value is told by the new one, never by a delta; only composites are taken apart.
 #include <utility>
+#include <vector>
 
+#include "ryn/own_holders.h"
 #include "ryn/util/binary_value_operation.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/diff.h"
@@ -57,16 +59,39 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
     return false;
   }
 
+  // The names that only the new side has come after all of the old side's, and each may fall between two of those. Our
+  // own composite takes them at once when the walk is over, so that they don't cost a shift of its list each. Until one
+  // has to wait, those that belong at its end go straight in.
   bool OnRightOnly(const View::Property& right) override {
     Construction::CompositeValue& result = EnsureResult();  // Before the copy, which the factory sees.
-    AddProperty(result, right.GetName(), CopyUnit(right.GetValue(), factory_), factory_);
-    AddNilTraitToProperty(result, right.GetName(), Marker::Added, factory_);
+    Construction::PropertyPtr property = factory_.CreateProperty(right.GetName(), CopyUnit(right.GetValue(), factory_));
+    if (property == nullptr || !Gathers(result, right.GetName())) {
+      AddProperty(result, std::move(property));
+      AddNilTraitToProperty(result, right.GetName(), Marker::Added, factory_);
+      return false;
+    }
+    Construction::TraitPtr added = factory_.CreateTrait(Marker::Added, factory_.CreateNil());
+    property->GetValue().GetTraits().Add(std::move(added));
+    latecomers_.push_back(std::move(property));
     return false;
   }
 
-  UnitPtr TakeResult() { return std::move(result_); }
+  UnitPtr TakeResult() {
+    if (!latecomers_.empty())
+      AsOwn<CompositeValueHolder>(EnsureResult())->SetAll(latecomers_);
+    return std::move(result_);
+  }
 
  private:
+  // Once one waits, all that follow wait too, and one merge places them.
+  bool Gathers(Construction::CompositeValue& result, const Title& name) const {
+    const auto* own = AsOwn<CompositeValueHolder>(result);
+    if (own == nullptr)
+      return false;
+    const CompositeValueHolder::Items present = own->GetItems();
+    return !latecomers_.empty() || (!present.empty() && !(present.back()->GetName() < name));
+  }
+
   Construction::CompositeValue& EnsureResult() {
     if (!result_)
       result_ = factory_.CreateComposite();
@@ -75,6 +100,7 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
 
   UnitFactory& factory_;
   UnitPtr result_;
+  std::vector<Construction::PropertyPtr> latecomers_;  // Names of its own, none of them the old side's.
 };
 
 }  // namespace
