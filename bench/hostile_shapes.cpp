@@ -156,6 +156,17 @@ Tree Consolidate(const Tree& base, const Tree& source) {
       [&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
 }
 
+// The diff from the same tree to the other, which removes every name of the one and adds every name of the other.
+const char* const Diff = "a tree and another whose names all fall between its own";
+
+Tree MakeDiff(const Tree& from, const Tree& to) {
+  return Take<DataUnitHandle>([&](auto out) { return Data_Diff(from.get(), "", to.get(), "", out, nullptr); });
+}
+
+Tree ApplyDiff(const Tree& tree, const Tree& diff) {
+  return Take<DataUnitHandle>([&](auto out) { return Data_Merge(tree.get(), "", diff.get(), "", out, nullptr); });
+}
+
 // The times at the two sizes, and the growth from one to the other.
 void PrintTimes(const Results& results, const char* operation, const char* shape,
                 const std::array<std::size_t, 2>& sizes = Sizes) {
@@ -490,6 +501,10 @@ void RegisterHostileShapes() {
     Require(Compare(whole, back) == 0, "either half consolidated with the other gives the whole");
     Measure(NameOf("hostile consolidate", Consolidation, std::to_string(size)),
             [trees] { return Consolidate(trees->first, trees->second); });
+    Require(Compare(ApplyDiff(trees->first, MakeDiff(trees->first, trees->second)), trees->second) == 0,
+            "a diff merged into the tree that it starts from gives the other");
+    Measure(NameOf("hostile diff", Diff, std::to_string(size)),
+            [trees] { return MakeDiff(trees->first, trees->second); });
   }
 }
 
@@ -512,6 +527,9 @@ void PrintHostileShapes(const Results& results) {
   std::puts("\n| shape | consolidate 2 MiB | consolidate 16 MiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", Consolidation);
   PrintTimes(results, "hostile consolidate", Consolidation);
+  std::puts("\n\n| pair of trees | diff 2 MiB | diff 16 MiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", Diff);
+  PrintTimes(results, "hostile diff", Diff);
   std::puts("");
   PrintHandMadeDiffs(results);
   PrintGatheredTraits(results);
