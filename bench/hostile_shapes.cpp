@@ -156,8 +156,9 @@ Tree Consolidate(const Tree& base, const Tree& source) {
       [&](auto out) { return Data_Consolidate(base.get(), "", source.get(), "", out, nullptr); });
 }
 
-// The diff from the same tree to the other, which removes every name of the one and adds every name of the other.
-const char* const Diff = "a tree and another whose names all fall between its own";
+// The diff from one of the two trees that the consolidation joins to the other: it removes every name of the first and
+// adds every name of the second, each of which but the last falls between two of the first's.
+const char* const Diff = "a tree and another whose names fall between its own";
 
 Tree MakeDiff(const Tree& from, const Tree& to) {
   return Take<DataUnitHandle>([&](auto out) { return Data_Diff(from.get(), "", to.get(), "", out, nullptr); });

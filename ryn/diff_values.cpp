@@ -59,37 +59,40 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
     return false;
   }
 
-  // The names that only the new side has come after all of the old side's, and each may fall between two of those. Our
-  // own composite takes them at once when the walk is over, so that they don't cost a shift of its list each. Until one
-  // has to wait, those that belong at its end go straight in.
+  // The walk brings the names that only the new side has after all of the old side's, yet each may sort between two of
+  // those. Our own composite takes them all at once when the walk is over, so that they don't cost a shift of its list
+  // each; until one has to wait, those that belong at its end go straight in. The factory is asked for the same things
+  // in the same order either way. A waiting property can't be looked up, so it gets its marker before it waits; and
+  // anything that the plain path would raise on, or that only `Set` may take, takes that path: a null property, one
+  // that the factory named otherwise, and a composite of another implementation.
   bool OnRightOnly(const View::Property& right) override {
     Construction::CompositeValue& result = EnsureResult();  // Before the copy, which the factory sees.
     Construction::PropertyPtr property = factory_.CreateProperty(right.GetName(), CopyUnit(right.GetValue(), factory_));
-    if (property == nullptr || !Gathers(result, right.GetName())) {
+    if (property == nullptr || property->GetName() != right.GetName() || !Waits(result, right.GetName())) {
       AddProperty(result, std::move(property));
       AddNilTraitToProperty(result, right.GetName(), Marker::Added, factory_);
       return false;
     }
     Construction::TraitPtr added = factory_.CreateTrait(Marker::Added, factory_.CreateNil());
     property->GetValue().GetTraits().Add(std::move(added));
-    latecomers_.push_back(std::move(property));
+    waiting_.push_back(std::move(property));
     return false;
   }
 
   UnitPtr TakeResult() {
-    if (!latecomers_.empty())
-      AsOwn<CompositeValueHolder>(EnsureResult())->SetAll(latecomers_);
+    if (!waiting_.empty())
+      AsOwn<CompositeValueHolder>(EnsureResult())->SetAll(waiting_);
     return std::move(result_);
   }
 
  private:
-  // Once one waits, all that follow wait too, and one merge places them.
-  bool Gathers(Construction::CompositeValue& result, const Title& name) const {
+  // Whether a property of this name waits for `TakeResult`: once one does, all that follow do too.
+  bool Waits(Construction::CompositeValue& result, const Title& name) const {
     const auto* own = AsOwn<CompositeValueHolder>(result);
     if (own == nullptr)
       return false;
     const CompositeValueHolder::Items present = own->GetItems();
-    return !latecomers_.empty() || (!present.empty() && !(present.back()->GetName() < name));
+    return !waiting_.empty() || (!present.empty() && !(present.back()->GetName() < name));
   }
 
   Construction::CompositeValue& EnsureResult() {
@@ -100,7 +103,7 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
 
   UnitFactory& factory_;
   UnitPtr result_;
-  std::vector<Construction::PropertyPtr> latecomers_;  // Names of its own, none of them the old side's.
+  std::vector<Construction::PropertyPtr> waiting_;  // Properties of names that the old side lacks, each marked "Added".
 };
 
 }  // namespace

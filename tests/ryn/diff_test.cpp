@@ -128,11 +128,42 @@ TEST(Diff, TheFactoryIsAskedInTheOrderOfTheSteps) {
       {"a trait came", Nil(), Nil().With("t", 1),
        "{} nil <FullDiff> nil nil <Added> PreviousValue: 1 NewValue: {} nil <TraitsOnlyDiff> <t>"},
       {"a property came", Composite(), Composite({{"a", 5}}), "{} 5 a: nil <Added>"},
+      {"one came before one that went, and waits", Composite({{"b", 1}}), Composite({{"a", 5}}),
+       "{} nil b: nil <Removed> 5 a: nil <Added>"},
   };
   for (const auto& c : cases) {
     RecordingFactory factory;
     const Construction::UnitPtr diff = Util::DiffUnits(c.left, c.right, factory);
     EXPECT_EQ(factory.calls, c.calls) << c.what;
+  }
+}
+
+// A caller's factory that fails to make a property, or makes it under another name, fails a diff where the property
+// would be placed, whether or not the names that only the new side has wait to be placed.
+class FaultyProperties final : public Construction::InMemoryUnitFactory {
+ public:
+  explicit FaultyProperties(bool renames) : renames_(renames) {}
+
+  Construction::PropertyPtr CreateProperty(const Title& name, Construction::UnitPtr unit) override {
+    if (name != Title("a"))
+      return InMemoryUnitFactory::CreateProperty(name, std::move(unit));
+    return renames_ ? InMemoryUnitFactory::CreateProperty(Title("b"), std::move(unit)) : nullptr;
+  }
+
+ private:
+  bool renames_;
+};
+
+TEST(Diff, AFaultyFactoryFailsItWhereAPropertyIsPlaced) {
+  for (const bool renames : {false, true}) {
+    FaultyProperties factory(renames);
+    for (const Tree& old : {Composite(), Composite({{"b", 1}})}) {
+      EXPECT_EQ(OutcomeOf([&] {
+                  return Util::DiffUnits(old, Composite({{"a", 5}}), factory);
+                }),
+                Outcome(Fails{renames ? 0xFA000DU : 0xFA000BU}))
+          << renames << testing::PrintToString(old);
+    }
   }
 }
 
