@@ -121,8 +121,10 @@ void UnitAccumulator::End() {
       top.state == State::ExistingElement) {
     if (top.pending)
       Carry(std::move(top.pending));
-  } else {
+  } else if (top.state == State::NewTrait) {
     PlacePending(top);
+  } else {
+    PlaceOwn(top);
   }
   AccumulatorFrame& parent = frames_[frames_.size() - 2];  // No frame is pushed onto one without a unit.
   if (top.state == State::NewProperty)
@@ -249,6 +251,11 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
 // Deeper units first, so that each unit is whole before the one that holds it. A unit reached again takes its entry
 // back when its next visit begins, and carries it anew when that visit ends, after every unit inside it: so no entry
 // that is still to be placed belongs to a unit that the layout of an earlier one moves.
+//
+// Only the root and the unit of a trait take what was carried inside them, as a trait's unit is compared with its
+// siblings as soon as it is attached, and must be whole by then. Nothing else reads a unit before the tree is done,
+// and the look-ups of later visits find what waits. Placing it at the end of every unit around it instead would
+// merge a long list that is reached again and again once for each of those units.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {
@@ -259,6 +266,17 @@ void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   carried_.resize(frame.carriedFrom);
   if (frame.pending)
     Place(*frame.pending, laysOut_ && frame.made);
+  frame.pending.reset();
+}
+
+// The unit's own items go in when it ends. A layout would move the units of its items, and what was carried inside it
+// and still waits may belong to one of those, so then its items stay where they lie.
+void UnitAccumulator::PlaceOwn(AccumulatorFrame& frame) {
+  while (carried_.size() > frame.carriedFrom && !carried_.back())
+    carried_.pop_back();
+  const bool othersWait = carried_.size() > frame.carriedFrom;
+  if (frame.pending)
+    Place(*frame.pending, laysOut_ && frame.made && !othersWait);
   frame.pending.reset();
 }
 

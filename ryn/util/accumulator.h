@@ -160,6 +160,7 @@ class UnitAccumulator final : public UnitBuilder {
   void AttachTrait(AccumulatorFrame& parent, const Title& name, Construction::UnitPtr unit);
   void Place(PendingItems& items, bool layOut);
   void PlacePending(AccumulatorFrame& frame);
+  void PlaceOwn(AccumulatorFrame& frame);
   void Carry(std::unique_ptr<PendingItems> items);
   void TakeCarried(AccumulatorFrame& frame);
   AccumulatorFrame& Push(State state, const Title& name = {});
@@ -171,9 +172,9 @@ class UnitAccumulator final : public UnitBuilder {
   bool laysOut_ = false;          // The factory is the in-memory one, so that every item that it makes is ours.
   bool madeAll_ = false;          // No base was given, so that every unit of the tree is made here.
 
-  // A unit of the tree can be reached again, through a name given twice, so what it was given waits until the unit
-  // that holds it is done, rather than until each visit ends. The entries of the units inside a unit come before its
-  // own.
+  // A unit of the tree can be reached again, through a name given twice, so what it was given waits until a unit that
+  // holds it must be whole, rather than until each visit ends. The entries of the units inside a unit come before its
+  // own; an entry taken back leaves a null.
   std::vector<std::unique_ptr<PendingItems>> carried_;
   boost::unordered_map<const Construction::Unit*, std::size_t> carriedAt_;
 };

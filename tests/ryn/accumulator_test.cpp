@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "ryn/util/enumerate.h"
 #include "tests/ryn/tree_forms.h"
 
 namespace Ryn::Testing {
@@ -69,6 +73,9 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
       // And when it reaches an element that was given a property out of order on an earlier visit.
       {"{p[{p1.r1...p[{q1...p[{q2....", Composite({{"p", Array(Composite({{"p", 1}, {"q", 2}, {"r", 1}}))}})},
       {"{p[{p1.r1...p[{q1...p[{qs....", Fails{0xFA0011}},
+      // And when the unit that it reaches waits to be placed from an earlier visit, made inside a unit that has ended.
+      {"{p{p{p1.r1..p{q1...p{p{q2....",
+       Composite({{"p", Composite({{"p", Composite({{"p", 1}, {"q", 2}, {"r", 1}})}})}})},
 
       // A second value in one unit.
       {"12.", 1},
@@ -80,6 +87,53 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Build(c.events), c.expected) << c.events;
+}
+
+// A trait's unit is compared with its siblings as soon as it ends, so by then it holds what a visit gave it out of
+// order. Equality can't tell this: it takes traits of one name as a set, where a second equal one changes nothing.
+TEST(Accumulator, ATraitsUnitIsWholeWhenItsSiblingsMeetIt) {
+  const Outcome built = Build("-t{p{p1.r1..p{q1...t{p{p1.q1.r1....");
+  ASSERT_TRUE(std::holds_alternative<Tree>(built));
+  std::size_t traits = 0;
+  Util::ForEachTrait(std::get<Tree>(built), [&](const View::Trait& /*trait*/) { ++traits; });
+  EXPECT_EQ(traits, 1U) << "the second trait equals the first and is dropped";
+  EXPECT_EQ(built, Outcome(Nil().With("t", Composite({{"p", Composite({{"p", 1}, {"q", 1}, {"r", 1}})}}))));
+}
+
+// A unit whose items came out of order is laid out anew when it ends, which moves the units of its items. One of
+// those that was reached again still waits for what that visit gave it, so it must not move.
+TEST(Accumulator, ALayoutMovesNoUnitThatStillWaits) {
+  Util::UnitAccumulator accumulator(Factory());
+  const auto property = [&](const std::string& name, std::uint32_t value) {
+    accumulator.BeginProperty(Title(name));
+    accumulator.AddDWord(value);
+    accumulator.End();
+  };
+  std::vector<Member> members;
+  accumulator.BeginComposite();
+  accumulator.BeginProperty(Title("f"));
+  accumulator.BeginComposite();
+  constexpr std::uint32_t Count = 70;  // Enough for a layout.
+  for (std::uint32_t i = 0; i < Count; ++i) {
+    const std::uint32_t scattered = i * 17 % Count;
+    const std::string name = "n" + std::to_string(scattered);
+    if (scattered != 0) {
+      property(name, scattered);
+      members.push_back({name, scattered});
+      continue;
+    }
+    for (const char* visit : {"ac", "b"}) {
+      accumulator.BeginProperty(Title(name));
+      accumulator.BeginComposite();
+      for (const char* item = visit; *item != '\0'; ++item)
+        property(std::string(1, *item), 1);
+      accumulator.End();
+    }
+    members.push_back({name, Composite({{"a", 1}, {"b", 1}, {"c", 1}})});
+  }
+  accumulator.End();
+  accumulator.End();
+  EXPECT_EQ(Outcome(Tree(accumulator.TakeResult())), Outcome(Composite({{"f", CompositeOf(members)}})));
 }
 
 TEST(Accumulator, EventWithNoUnitToActOnFails) {
