@@ -117,16 +117,17 @@ void UnitAccumulator::End() {
   }
 
   RequireTopUnit();
+  AccumulatorFrame& parent = frames_[frames_.size() - 2];  // No frame is pushed onto one without a unit.
   if (top.state == State::ExistingProperty || top.state == State::OverwrittenArray ||
       top.state == State::ExistingElement) {
     if (top.pending)
       Carry(std::move(top.pending));
-  } else if (top.state == State::NewTrait) {
+  } else if (top.state == State::NewTrait ||
+             (top.state == State::NewElement && OwnValueOf<ArrayValueHolder>(*parent.unit) == nullptr)) {
     PlacePending(top);
   } else {
     PlaceOwn(top);
   }
-  AccumulatorFrame& parent = frames_[frames_.size() - 2];  // No frame is pushed onto one without a unit.
   if (top.state == State::NewProperty)
     AttachProperty(parent, top.name, std::move(top.owned));
   else if (top.state == State::NewElement)
@@ -252,10 +253,12 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
 // back when its next visit begins, and carries it anew when that visit ends, after every unit inside it: so no entry
 // that is still to be placed belongs to a unit that the layout of an earlier one moves.
 //
-// Only the root and the unit of a trait take what was carried inside them, as a trait's unit is compared with its
-// siblings as soon as it is attached, and must be whole by then. Nothing else reads a unit before the tree is done,
-// and the look-ups of later visits find what waits. Placing it at the end of every unit around it instead would
-// merge a long list that is reached again and again once for each of those units.
+// What was carried inside a unit waits until the unit must be whole, or may go: at the root, at the end of a trait's
+// unit, which is compared with its siblings as soon as it is attached and dropped if it equals one, and at the end of
+// an element that may not be kept (a value that follows another in a unit that is not our array is dropped). Nothing
+// else reads or drops a unit before the tree is done, and the look-ups of later visits find what waits. Placing it at
+// the end of every unit around it instead would merge a long list that is reached again and again once for each of
+// those units.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {
@@ -270,7 +273,8 @@ void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
 }
 
 // The unit's own items go in when it ends. A layout would move the units of its items, and what was carried inside it
-// and still waits may belong to one of those, so then its items stay where they lie.
+// and still waits may belong to one of those; rather than find out, its items stay where they lie while anything
+// inside it waits, at any depth.
 void UnitAccumulator::PlaceOwn(AccumulatorFrame& frame) {
   while (carried_.size() > frame.carriedFrom && !carried_.back())
     carried_.pop_back();

@@ -127,8 +127,8 @@ class UnitAccumulator final : public UnitBuilder {
   };
 
   // What a unit of our own is given, where placing it at once would cost a shift of a list: properties out of order
-  // wait until the unit ends, and a look-up in the meantime still finds them; traits are compared as each one comes,
-  // but enter the list when the unit ends.
+  // wait until the unit ends, or, for a unit reached again, until a unit around it must be whole, and a look-up in the
+  // meantime still finds them; traits are compared as each one comes, but enter the list at the same moment.
   struct PendingItems;
 
   // One unit under construction.

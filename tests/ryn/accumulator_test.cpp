@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ryn/util/enumerate.h"
+#include "ryn/util/value_getter.h"
 #include "tests/ryn/tree_forms.h"
 
 namespace Ryn::Testing {
@@ -81,6 +82,10 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
       {"12.", 1},
       {"-t1.2.", 2},
       {"{p12...", Composite({{"p", 1}})},
+      // Even one that holds a unit reached again, which waits for what that visit gave it.
+      {"{p{{p{p1.r1..p{q1.....", Composite({{"p", Composite()}})},
+      {"-t{{p{p1.r1..p{q1.....", Nil().With("t", Composite())},
+      {"{p1{p{p1.r1..p{q1.....", Composite({{"p", 1}})},
 
       {"1p", Fails{0xFA000A}},
       {"[p", Fails{0xFA000A}},
@@ -89,15 +94,37 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
     EXPECT_EQ(Build(c.events), c.expected) << c.events;
 }
 
-// A trait's unit is compared with its siblings as soon as it ends, so by then it holds what a visit gave it out of
-// order. Equality can't tell this: it takes traits of one name as a set, where a second equal one changes nothing.
-TEST(Accumulator, ATraitsUnitIsWholeWhenItsSiblingsMeetIt) {
-  const Outcome built = Build("-t{p{p1.r1..p{q1...t{p{p1.q1.r1....");
-  ASSERT_TRUE(std::holds_alternative<Tree>(built));
+// The traits of a unit and of the units of its properties, at any depth.
+std::size_t CountTraits(const View::Unit& unit) {
   std::size_t traits = 0;
-  Util::ForEachTrait(std::get<Tree>(built), [&](const View::Trait& /*trait*/) { ++traits; });
-  EXPECT_EQ(traits, 1U) << "the second trait equals the first and is dropped";
-  EXPECT_EQ(built, Outcome(Nil().With("t", Composite({{"p", Composite({{"p", 1}, {"q", 1}, {"r", 1}})}}))));
+  Util::ForEachTrait(unit, [&](const View::Trait& /*trait*/) { ++traits; });
+  Util::WithValue<Kind::Composite>(unit, [&](const View::CompositeValue& composite) {
+    Util::ForEachProperty(composite,
+                          [&](const View::Property& property) { traits += CountTraits(property.GetValue()); });
+  });
+  return traits;
+}
+
+// A trait's unit is compared with its siblings as soon as it ends, so by then it holds what a visit gave it out of
+// order, also where the trait lies in a unit reached again itself. Equality can't tell this: it takes traits of one
+// name as a set, where a second equal one changes nothing. In each case the second trait equals the first and is
+// dropped.
+TEST(Accumulator, ATraitsUnitIsWholeWhenItsSiblingsMeetIt) {
+  const Tree unit = Composite({{"p", Composite({{"p", 1}, {"q", 1}, {"r", 1}})}});
+  const struct {
+    const char* events;
+    Tree expected;
+  } cases[] = {
+      {"-t{p{p1.r1..p{q1...t{p{p1.q1.r1....", Nil().With("t", unit)},
+      {"{p{p1.r1..p{q1..p{t{p{p1.r1..p{q1...t{p{p1.q1.r1.....",
+       Composite({{"p", Composite({{"p", 1}, {"q", 1}, {"r", 1}}).With("t", unit)}})},
+  };
+  for (const auto& c : cases) {
+    const Outcome built = Build(c.events);
+    ASSERT_TRUE(std::holds_alternative<Tree>(built)) << c.events;
+    EXPECT_EQ(CountTraits(std::get<Tree>(built)), 1U) << c.events;
+    EXPECT_EQ(built, Outcome(c.expected)) << c.events;
+  }
 }
 
 // A unit whose items came out of order is laid out anew when it ends, which moves the units of its items. One of
