@@ -122,11 +122,10 @@ void UnitAccumulator::End() {
       top.state == State::ExistingElement) {
     if (top.pending)
       Carry(std::move(top.pending));
-  } else if (top.state == State::NewTrait ||
-             (top.state == State::NewElement && OwnValueOf<ArrayValueHolder>(*parent.unit) == nullptr)) {
-    PlacePending(top);
-  } else {
+  } else if (KeepsItsUnit(top, parent)) {
     PlaceOwn(top);
+  } else {
+    PlacePending(top);
   }
   if (top.state == State::NewProperty)
     AttachProperty(parent, top.name, std::move(top.owned));
@@ -158,6 +157,7 @@ void UnitAccumulator::ReplaceNil(UnitPtr incoming) {
   AccumulatorFrame& top = frames_.back();
   if (top.state != State::Root)
     top.state = State::NewProperty;
+  top.replacedNil = true;
   top.pending.reset();
   top.Own(std::move(incoming));
 }
@@ -253,12 +253,10 @@ void UnitAccumulator::Place(PendingItems& items, bool layOut) {
 // back when its next visit begins, and carries it anew when that visit ends, after every unit inside it: so no entry
 // that is still to be placed belongs to a unit that the layout of an earlier one moves.
 //
-// What was carried inside a unit waits until the unit must be whole, or may go: at the root, at the end of a trait's
-// unit, which is compared with its siblings as soon as it is attached and dropped if it equals one, and at the end of
-// an element that may not be kept (a value that follows another in a unit that is not our array is dropped). Nothing
-// else reads or drops a unit before the tree is done, and the look-ups of later visits find what waits. Placing it at
-// the end of every unit around it instead would merge a long list that is reached again and again once for each of
-// those units.
+// What was carried inside a unit waits until the unit must be whole, or may go: at the root, and at the end of any
+// unit that `KeepsItsUnit` is not sure of. Nothing else reads or drops a unit before the tree is done, and the
+// look-ups of later visits find what waits. Placing it at the end of every unit around it instead would merge a long
+// list that is reached again and again once for each of those units.
 void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   for (std::size_t entry = frame.carriedFrom; entry < carried_.size(); ++entry) {
     if (carried_[entry]) {
@@ -270,6 +268,19 @@ void UnitAccumulator::PlacePending(AccumulatorFrame& frame) {
   if (frame.pending)
     Place(*frame.pending, laysOut_ && frame.made);
   frame.pending.reset();
+}
+
+// Whether the unit that ends stays in the tree as it is, unread until the tree is done: a new property of our own
+// composite, under a name that it has no other unit for, or an element of our own array. A trait's unit is compared
+// with its siblings as soon as it is attached, and dropped if it equals one; a value that follows another in a unit
+// that is not our array is dropped; a unit that took the place of a nil goes in under the nil's name, in place of any
+// unit that has it; and a unit of another implementation may do as it likes with what it is given.
+bool UnitAccumulator::KeepsItsUnit(const AccumulatorFrame& frame, const AccumulatorFrame& parent) {
+  if (frame.replacedNil)
+    return false;
+  if (frame.state == State::NewProperty)
+    return OwnValueOf<CompositeValueHolder>(*parent.unit) != nullptr;
+  return frame.state == State::NewElement && OwnValueOf<ArrayValueHolder>(*parent.unit) != nullptr;
 }
 
 // The unit's own items go in when it ends. A layout would move the units of its items, and what was carried inside it

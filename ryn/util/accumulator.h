@@ -146,6 +146,7 @@ class UnitAccumulator final : public UnitBuilder {
     std::unique_ptr<PendingItems> pending;  // For `unit`, if it has any.
     std::size_t carriedFrom = 0;            // What was carried before this frame began.
     bool made = false;                      // This accumulator made the unit, so nobody else knows of its items.
+    bool replacedNil = false;               // The unit took the place of a nil, and goes in under its name.
   };
 
   template <class K>
@@ -161,6 +162,7 @@ class UnitAccumulator final : public UnitBuilder {
   void Place(PendingItems& items, bool layOut);
   void PlacePending(AccumulatorFrame& frame);
   void PlaceOwn(AccumulatorFrame& frame);
+  static bool KeepsItsUnit(const AccumulatorFrame& frame, const AccumulatorFrame& parent);
   void Carry(std::unique_ptr<PendingItems> items);
   void TakeCarried(AccumulatorFrame& frame);
   AccumulatorFrame& Push(State state, const Title& name = {});

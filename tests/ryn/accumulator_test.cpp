@@ -86,6 +86,8 @@ TEST(Accumulator, BuildsWhatTheEventsDescribe) {
       {"{p{{p{p1.r1..p{q1.....", Composite({{"p", Composite()}})},
       {"-t{{p{p1.r1..p{q1.....", Nil().With("t", Composite())},
       {"{p1{p{p1.r1..p{q1.....", Composite({{"p", 1}})},
+      // Or a nil that a composite then replaces, which goes in under the nil's name, in place of the unit before it.
+      {"[{{-{p9.p[7-..t-...-0..", NoUnit{}},
 
       {"1p", Fails{0xFA000A}},
       {"[p", Fails{0xFA000A}},
