@@ -305,10 +305,7 @@ void RegisterHandMadeDiffs() {
     for (const std::size_t size : DiffSizes) {
       const DiffPair pair = shape.make(size);
       const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(pair.object), Load(pair.diff));
-      const auto merge = [trees] {
-        return Take<DataUnitHandle>(
-            [&](auto out) { return Data_Merge(trees->first.get(), "", trees->second.get(), "", out, nullptr); });
-      };
+      const auto merge = [trees] { return ApplyDiff(trees->first, trees->second); };
       Require(shape.count(merge()) == pair.count, "a hand-made diff leaves what it should");
       Measure(DiffName(shape, size), merge);
     }

@@ -68,7 +68,7 @@ class CompositeDiffWalker final : public CompositePropertyWalker {
   bool OnRightOnly(const View::Property& right) override {
     Construction::CompositeValue& result = EnsureResult();  // Before the copy, which the factory sees.
     Construction::PropertyPtr property = factory_.CreateProperty(right.GetName(), CopyUnit(right.GetValue(), factory_));
-    if (property == nullptr || property->GetName() != right.GetName() || !Waits(result, right.GetName())) {
+    if (property == nullptr || !Waits(result, right.GetName()) || property->GetName() != right.GetName()) {
       AddProperty(result, std::move(property));
       AddNilTraitToProperty(result, right.GetName(), Marker::Added, factory_);
       return false;
