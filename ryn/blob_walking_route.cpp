@@ -12,6 +12,7 @@
 #include "common/message_format.h"
 #include "common/text.h"
 #include "ryn/util/accumulator.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/serialize.h"
 #include "ryn/util/stream_format.h"
 #include "ryn/util/stream_reader.h"
@@ -143,7 +144,10 @@ void BlobWalkingRoute::Follow(UnitWalker& walker) const {
     reader.ReadItem();
 }
 
+// A trait's unit is compared with its siblings once it is whole, and nothing reaches into it after that, so the units
+// that the load compares stay as they are.
 Construction::UnitPtr DeserializeUnit(Bytes bytes, Construction::UnitFactory& factory) {
+  const OrderScope order;
   UnitAccumulator accumulator(factory);
   UnitBuildingWalker walker(accumulator);
   BlobWalkingRoute(bytes).Follow(walker);

@@ -15,7 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include <boost/unordered_map.hpp>
+
 #include "common/stack_guard.h"
+#include "ryn/heap.h"
 #include "ryn/own_holders.h"
 #include "ryn/sign.h"
 #include "ryn/trait_list.h"
@@ -74,6 +77,19 @@ struct ProbeMemo::Summaries {
   std::unordered_map<const View::Unit*, Summary> known;
 };
 
+using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
+
+// For each pair of sibling units that was ranked, whether the first is the lesser.
+using Ranks = boost::unordered_map<UnitPair, bool>;
+
+struct OrderScope::Learnt {
+  // First, so that it holds what is freed before anything is known by its address, and releases it last.
+  Heap::ReleaseHold hold;
+  std::uint64_t lapses = hold.CountLapses();
+  OwnershipKnown ours;
+  Ranks ranks;
+};
+
 namespace {
 
 // Fewer traits than this cost less to walk than to look up.
@@ -84,7 +100,7 @@ constexpr std::size_t NoScan = SIZE_MAX;
 // One comparison of two trees, with what it has learnt on the way.
 class Comparison {
  public:
-  Comparison() : probe_(ProbeScope::Current()) {}
+  Comparison() : probe_(ProbeScope::Current()), order_(OrderScope::Current()) {}
 
   int Units(const View::Unit& left, const View::Unit& right);
   int Values(const View::Unit& left, const View::Unit& right);
@@ -127,10 +143,12 @@ class Comparison {
   int PlainOrder(const View::Trait& left, const View::Trait& right);
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
 
+  // The ranks that outlive this comparison, where both units are ours throughout and a scope is open; null otherwise.
+  Ranks* LastingRanks(const View::Unit& left, const View::Unit& right);
+
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
-  using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
-  std::map<UnitPair, bool> rankedSiblings_;
+  Ranks rankedSiblings_;
 
   // A unit with a long run of traits that is met once is walked. One met again is learnt of, as the candidate of a
   // walk is met by every trait that follows it. Made when first needed, as most comparisons meet no such unit.
@@ -141,6 +159,7 @@ class Comparison {
   std::unique_ptr<Learnt> learnt_;
 
   const ProbeScope* probe_;
+  OrderScope* order_;
 };
 
 // Most texts that are compared are equal, and comparing their bytes finds that out faster than the walk of characters
@@ -315,11 +334,13 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
 
   // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
   // addresses.
-  std::map<UnitPair, bool> outer;
+  Ranks outer;
   std::unique_ptr<Learnt> outerLearnt;
+  OrderScope* outerOrder = nullptr;
   const auto swapAll = [&] {
     std::swap(outer, rankedSiblings_);
     std::swap(outerLearnt, learnt_);
+    std::swap(outerOrder, order_);
   };
   swapAll();
   WalkTraitPairs(leftTraits, rightTraits, walker);
@@ -637,13 +658,33 @@ int Comparison::Composites(const View::CompositeValue& left, const View::Composi
   return walker.GetResult();
 }
 
+// The units of a unit's traits lie deeper than it, so ranking two of them never asks for the same pair again.
 bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
   if (IsLeaf(left) || IsLeaf(right))
     return Units(left, right) < 0;
-  const auto [entry, isNew] = rankedSiblings_.try_emplace({&left, &right});
-  if (isNew)
-    entry->second = Units(left, right) < 0;
-  return entry->second;
+  const UnitPair pair(&left, &right);
+  Ranks* const lasting = LastingRanks(left, right);
+  Ranks& ranks = lasting != nullptr ? *lasting : rankedSiblings_;
+  if (const auto known = ranks.find(pair); known != ranks.end())
+    return known->second;
+  const bool less = Units(left, right) < 0;
+  ranks.emplace(pair, less);
+  return less;
+}
+
+Ranks* Comparison::LastingRanks(const View::Unit& left, const View::Unit& right) {
+  if (order_ == nullptr)
+    return nullptr;
+  OrderScope::Learnt& learnt = order_->GetLearnt();
+  // A place that could not be held may be given out again, and then hold another unit.
+  if (const std::uint64_t lapses = learnt.hold.CountLapses(); lapses != learnt.lapses) {
+    learnt.ours.clear();
+    learnt.ranks.clear();
+    learnt.lapses = lapses;
+  }
+  if (!IsOursThroughout(left, learnt.ours) || !IsOursThroughout(right, learnt.ours))
+    return nullptr;
+  return &learnt.ranks;
 }
 
 }  // namespace
@@ -672,6 +713,24 @@ ProbeScope::ProbeScope(ProbeMemo& memo, const View::Unit& probe)
 ProbeScope::~ProbeScope() { innermostProbeScope = outer_; }
 
 const ProbeScope* ProbeScope::Current() { return innermostProbeScope; }
+
+namespace {
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local OrderScope* innermostOrderScope = nullptr;
+
+}  // namespace
+
+OrderScope::OrderScope() : outer_(std::exchange(innermostOrderScope, this)) {}
+
+OrderScope::~OrderScope() { innermostOrderScope = outer_; }
+
+OrderScope::Learnt& OrderScope::GetLearnt() {
+  if (!learnt_)
+    learnt_ = std::make_unique<Learnt>();
+  return *learnt_;
+}
+
+OrderScope* OrderScope::Current() { return innermostOrderScope; }
 
 int CompareUnits(const View::Unit& left, const View::Unit& right) { return Comparison().Units(left, right); }
 

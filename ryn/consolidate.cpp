@@ -5,6 +5,7 @@
 #include "common/catalogue.h"
 #include "common/error_builder.h"
 #include "ryn/util/accumulator.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/hierarchy_walk.h"
 #include "ryn/util/value_type.h"
@@ -15,7 +16,9 @@ using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/consolidate.cpp", 0x2F7A80B3C9E5146D};
 
+// The copy compares only units of its own that are whole.
 UnitPtr Consolidate(const View::Unit& base, const View::Unit& source, Construction::UnitFactory& factory) {
+  const OrderScope order;
   return ConsolidateInto(CopyUnit(base, factory), source, factory);
 }
 
@@ -26,6 +29,9 @@ UnitPtr ConsolidateInto(UnitPtr base, const View::Unit& source, Construction::Un
                                       GetCatalogueText(Common::MessageKey::DifferentTypes),
                                       ThisFile.At("ConsolidateInto", 25)));
 
+  // A trait's unit is compared with its siblings once it is whole, and neither the events nor the base's own items
+  // reach into a trait, so the units that are compared stay as they are.
+  const OrderScope order;
   UnitAccumulator accumulator(std::move(base), factory);
   UnitBuildingWalker walker(accumulator);
   WalkValueFirstGuide guide;

@@ -253,6 +253,82 @@ bool IsOwnTrait(const View::Trait& trait) { return IsOwnItem<TraitHolder>(trait)
 
 const View::Unit& OwnUnitOf(const View::Trait& trait) { return IsOwnTrait(trait) ? trait.GetValue() : notOurs; }
 
+namespace {
+
+// Shows `inner` each unit right inside one of ours, and tells whether the unit itself is ours: its class and collection
+// of traits, each trait and property, the array or composite that holds its items, and each record of its error.
+template <class Inner>
+bool ForEachInner(const View::Unit& unit, Inner inner) {
+  return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
+    using K = KindOf<Value>;
+    for (const View::Trait* trait : traits.GetItems()) {
+      if (!IsOwnTrait(*trait))
+        return false;
+      inner(trait->GetValue());
+    }
+    if constexpr (std::is_same_v<K, Kind::Array>) {
+      const auto* own = AsOwn<ArrayValueHolder>(value);
+      if (own == nullptr)
+        return false;
+      for (const View::Unit* element : own->GetItems())
+        inner(*element);
+    } else if constexpr (std::is_same_v<K, Kind::Composite>) {
+      const auto* own = AsOwn<CompositeValueHolder>(value);
+      if (own == nullptr)
+        return false;
+      for (const Construction::Property* property : own->GetItems()) {
+        if (!IsOwnItem<PropertyHolder>(*property))
+          return false;
+        inner(property->GetValue());
+      }
+    } else if constexpr (std::is_same_v<K, Kind::Error>) {
+      for (const Common::ErrorPayload* record = value.GetValue().GetPayload(); record != nullptr && record->code != 0;
+           record = record->next) {
+        if (!Common::IsOwnErrorPayload(*record))
+          return false;
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+// A unit is answered once every unit inside it is: the walk opens it, goes through those that are not known yet, and
+// comes back to it. Its own list, rather than the stack, holds the units on the way.
+bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
+  if (const auto found = known.find(&unit); found != known.end())
+    return found->second;
+  struct Step {
+    const View::Unit* unit;
+    bool opened;
+  };
+  std::vector<Step> steps{{&unit, false}};
+  while (!steps.empty()) {
+    const std::size_t at = steps.size() - 1;
+    const View::Unit& current = *steps[at].unit;
+    if (known.find(&current) != known.end()) {
+      steps.pop_back();
+    } else if (!steps[at].opened) {
+      steps[at].opened = true;
+      const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
+        if (known.find(&inner) == known.end())
+          steps.push_back({&inner, false});
+      });
+      if (!ours) {
+        steps.resize(at);
+        known.emplace(&current, false);
+      }
+    } else {
+      bool ours = true;
+      ForEachInner(current, [&](const View::Unit& inner) { ours = ours && known.at(&inner); });
+      known.emplace(&current, ours);
+      steps.pop_back();
+    }
+  }
+  return known.at(&unit);
+}
+
 // Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
 // elements in their order, each encoded whole; a composite's properties as the sum of their own hashes, which no
 // order of them changes. Its traits come after, run by run: the runs that a collection falls into pair in their order

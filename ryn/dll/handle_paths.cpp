@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ryn/util/array_utils.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/path_utils.h"
 #include "ryn/util/value_type.h"
@@ -21,6 +22,8 @@ const View::Unit* FindHandleUnit(const DataUnitHandle* handle, const char* path)
 Construction::UnitPtr CopyHandleUnit(const DataUnitHandle* handle, const char* path,
                                      Construction::UnitFactory& factory) {
   const View::Unit* unit = FindHandleUnit(CheckOutputReference(handle), path);
+  // The copy compares only units of its own that are whole.
+  const Util::OrderScope order;
   return unit != nullptr ? Util::CopyUnit(*unit, factory) : nullptr;
 }
 

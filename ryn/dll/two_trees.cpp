@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "ryn/dll/values.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/consolidate.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/diff.h"
@@ -31,8 +32,10 @@ Construction::UnitPtr Consolidate(const DataUnitRef& a, const DataUnitRef& b, co
   Construction::UnitFactory& factory = GetContextFactory(context);
   GetHandleRoot(b.handle);
   const View::Unit& source = ResolveHandlePath(b.handle, b.path);
-  if (a.handle->root == nullptr)
+  if (a.handle->root == nullptr) {
+    const Util::OrderScope order;
     return Util::CopyUnit(source, factory);
+  }
   return Util::Consolidate(ResolveHandlePath(a.handle, a.path), source, factory);
 }
 

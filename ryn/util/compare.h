@@ -78,4 +78,34 @@ class ProbeScope : public Common::NonCopyable {
   const ProbeScope* outer_;
 };
 
+// While one is open on a thread, what the comparisons made meanwhile learn of the order of two traits' units of one
+// unit serves them all, rather than only the one that learnt it. Otherwise every comparison that reaches nested traits
+// ranks them anew: placing a trait above a chain of them ranks the whole chain, and a chain that is built level by
+// level costs the square of its depth.
+//
+// Whoever opens one vouches that the units compared while it is open stay as they are until it closes. They may be
+// freed: from its first use until it closes, the places of what its thread frees are not given out again, so that no
+// other unit comes to lie where one that it knows lay. Only units of ours throughout are remembered, so that no unit of
+// another implementation misses a call. An inner scope starts knowing nothing.
+class OrderScope : public Common::NonCopyable {
+ public:
+  OrderScope();
+  ~OrderScope();
+
+  OrderScope(OrderScope&&) = delete;
+  OrderScope& operator=(OrderScope&&) = delete;
+
+  struct Learnt;
+
+  // Made when first needed, as most comparisons meet no nested traits.
+  Learnt& GetLearnt();
+
+  // The innermost scope that is open on this thread, or null.
+  static OrderScope* Current();
+
+ private:
+  std::unique_ptr<Learnt> learnt_;
+  OrderScope* outer_;
+};
+
 }  // namespace Ryn::Util

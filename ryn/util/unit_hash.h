@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/unordered_map.hpp>
+
 #include "common/non_copyable.h"
 #include "ryn/view/unit.h"
 
@@ -38,6 +40,15 @@ std::optional<std::uint64_t> HashUnit(const View::Unit& unit);
 // out.
 bool IsOwnUnit(const View::Unit& unit);
 bool IsOwnTrait(const View::Trait& trait);
+
+// What is known of which units are ours throughout, as hashing reads them: each unit, trait, property and error
+// record, down to the deepest leaf. The units must stay as they are, at their addresses, while it is kept.
+using OwnershipKnown = boost::unordered_map<const View::Unit*, bool>;
+
+// Whether the unit is ours throughout. It goes by `known`, and adds what it learns of the unit and those inside it, so
+// that each unit is looked at once however often it is asked about. Nothing of any unit is called to find out, and no
+// depth of units wants more stack.
+bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known);
 
 // The unit of a trait of ours. For any other trait, a stand-in that has no hash, so that nothing of the trait is read
 // for an index or a look-up.

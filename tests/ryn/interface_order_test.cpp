@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -245,6 +247,38 @@ TEST(CallOrder, CompareCallsAUnitInsideOurCompositesAsThePlainWalk) {
     EXPECT_EQ(Util::CompareUnits(*left, ForeignUnit(*right)), c.order) << c.what;
     EXPECT_EQ(calls, c.calls) << c.what << ", through the walk of pairs";
   }
+}
+
+// What comparisons learn of nested traits lasts for a whole scope of them, but only where the units are ours
+// throughout: a unit of another implementation deep inside traits of traits sees every call that it would see with
+// each comparison on its own.
+TEST(CallOrder, ComparisonsInAScopeCallAUnitOfOthersAsEachOnItsOwn) {
+  const auto placeAll = [](bool inScope) {
+    std::string calls;
+    std::optional<Util::OrderScope> scope;
+    if (inScope)
+      scope.emplace();
+    const auto bearer = [&](std::uint32_t value) {
+      C::UnitPtr recorded = Factory().CreateNil();
+      Util::AddTrait(*recorded, Title("v"), std::make_unique<RecordingUnit>(Factory().CreateDWord(value), calls),
+                     Factory());
+      C::UnitPtr plain = Factory().CreateNil();
+      Util::AddTrait(*plain, Title("v"), Factory().CreateDWord(value + 1), Factory());
+      C::UnitPtr unit = Factory().CreateNil();
+      Util::AddTrait(*unit, Title("t"), std::move(recorded), Factory());
+      Util::AddTrait(*unit, Title("t"), std::move(plain), Factory());
+      return unit;
+    };
+    const C::UnitPtr owner = Factory().CreateNil();
+    for (const std::uint32_t value : {4U, 1U, 3U, 2U, 5U})
+      Util::AddTrait(*owner, Title("k"), bearer(value), Factory());
+    return std::pair(Tree(*owner), calls);
+  };
+  const auto [alone, callsAlone] = placeAll(false);
+  const auto [inScope, callsInScope] = placeAll(true);
+  EXPECT_EQ(inScope, alone);
+  EXPECT_NE(callsAlone.find("Accept"), std::string::npos);
+  EXPECT_EQ(callsInScope, callsAlone);
 }
 
 // Adding many traits at once reads our own units as it likes, but a unit of another implementation in a trait sees the

@@ -19,6 +19,7 @@
 #include "ryn/relocation.h"
 #include "ryn/util/accumulator.h"
 #include "ryn/util/array_utils.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/hierarchy_walk.h"
@@ -193,9 +194,13 @@ class ScatteredOrder : public testing::TestWithParam<bool> {
   // Loads the tree's items played in the seed's order, and checks that this gives, to the byte, what adding them one
   // by one in that order gives. Null if the stream didn't load.
   Construction::UnitPtr LoadScrambled(std::uint32_t seed, const View::Unit& tree) {
+    return LoadScrambled(seed, RecordOf(tree));
+  }
+
+  Construction::UnitPtr LoadScrambled(std::uint32_t seed, const Record& record) {
     ByteSink scrambled;
     Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(scrambled);
-    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(RecordOf(tree), stream);
+    const Construction::UnitPtr expected = Scrambler(seed, *factory_).Play(record, stream);
     Construction::UnitPtr loaded = Util::DeserializeUnit(scrambled.bytes, *factory_);
     EXPECT_NE(loaded, nullptr);
     if (loaded != nullptr) {
@@ -281,6 +286,46 @@ TEST_P(ScatteredOrder, TraitsBesideOnesThatBearLongRunsArePlacedAsAddPlacesThem)
       add(*root, "k", std::move(owner));
     }
     LoadScrambled(seed, *root);
+  }
+}
+
+// Units whose traits bear traits in turn, level after level, are ranked by the comparisons of every level above them,
+// which share what they learn for as long as the load or the copy lasts. Many traits are equal to one before them and
+// dropped, so the units made next may come to lie where those lay: nothing learnt of a dropped unit may answer for
+// one of them. Composites of different names form cycles in the order, so the place of a trait depends on every
+// answer.
+TEST_P(ScatteredOrder, NestedTraitsLoadAndCopyAsAddingEachInTurn) {
+  for (std::uint32_t seed = 0; seed < 150 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 engine(seed);
+    const auto below = [&](std::uint32_t bound) { return engine() % bound; };
+    const std::function<Record(int)> make = [&](int depth) {
+      Record record;
+      const Kind::DWord number = below(3);
+      if (depth > 0 && below(3) == 0) {
+        record.value = [](Util::UnitWalker& walker) { Util::ReportValue(walker, Kind::Composite{}); };
+        for (const char* name : {"a", "b", "z"})
+          if (below(2) == 0)
+            record.properties.push_back(make(depth - 1)), record.properties.back().name = Title(name);
+      } else if (below(2) == 0) {
+        record.value = [number](Util::UnitWalker& walker) { Util::ReportValue(walker, number); };
+      } else {
+        record.value = [](Util::UnitWalker& walker) { Util::ReportValue(walker, Kind::Nil{}); };
+      }
+      for (std::uint32_t count = depth > 0 ? below(4) : 0; count > 0; --count) {
+        record.traits.push_back(make(depth - 1 - static_cast<int>(below(2))));
+        record.traits.back().name = Title(below(4) == 0 ? "u" : "t");
+      }
+      return record;
+    };
+    const Construction::UnitPtr loaded = LoadScrambled(seed, make(8));
+    ASSERT_NE(loaded, nullptr);
+    Construction::UnitPtr copied;
+    {
+      const Util::OrderScope order;
+      copied = Util::CopyUnit(*loaded, *factory_);
+    }
+    EXPECT_EQ(Write(*copied), Write(*Util::CopyUnit(*loaded, *factory_)));
   }
 }
 
