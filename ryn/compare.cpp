@@ -88,6 +88,7 @@ struct OrderScope::Learnt {
   std::uint64_t lapses = hold.CountLapses();
   OwnershipKnown ours;
   Ranks ranks;
+  boost::unordered_map<UnitPair, bool> equal;
 };
 
 namespace {
@@ -676,12 +677,6 @@ Ranks* Comparison::LastingRanks(const View::Unit& left, const View::Unit& right)
   if (order_ == nullptr)
     return nullptr;
   OrderScope::Learnt& learnt = order_->GetLearnt();
-  // A place that could not be held may be given out again, and then hold another unit.
-  if (const std::uint64_t lapses = learnt.hold.CountLapses(); lapses != learnt.lapses) {
-    learnt.ours.clear();
-    learnt.ranks.clear();
-    learnt.lapses = lapses;
-  }
   if (!IsOursThroughout(left, learnt.ours) || !IsOursThroughout(right, learnt.ours))
     return nullptr;
   return &learnt.ranks;
@@ -727,7 +722,27 @@ OrderScope::~OrderScope() { innermostOrderScope = outer_; }
 OrderScope::Learnt& OrderScope::GetLearnt() {
   if (!learnt_)
     learnt_ = std::make_unique<Learnt>();
-  return *learnt_;
+  Learnt& learnt = *learnt_;
+  if (const std::uint64_t lapses = learnt.hold.CountLapses(); lapses != learnt.lapses) {
+    learnt.ours.clear();
+    learnt.ranks.clear();
+    learnt.equal.clear();
+    learnt.lapses = lapses;
+  }
+  return learnt;
+}
+
+bool OrderScope::UnitsEqual(const View::Unit& left, const View::Unit& right,
+                            bool (*test)(const View::Unit& left, const View::Unit& right)) {
+  Learnt& learnt = GetLearnt();
+  if (!IsOursThroughout(left, learnt.ours) || !IsOursThroughout(right, learnt.ours))
+    return test(left, right);
+  const UnitPair pair(&left, &right);
+  if (const auto known = learnt.equal.find(pair); known != learnt.equal.end())
+    return known->second;
+  const bool equal = test(left, right);
+  learnt.equal.emplace(pair, equal);
+  return equal;
 }
 
 OrderScope* OrderScope::Current() { return innermostOrderScope; }

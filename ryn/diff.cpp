@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ryn/own_holders.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/markers.h"
 #include "ryn/util/pair_walkers.h"
@@ -74,7 +75,9 @@ class DiffTraitsWalker final : public UnitTraitsWalker {
 
 }  // namespace
 
+// The two trees stay as they are, and each unit of the diff is whole before it is compared with any other.
 UnitPtr MakePackedDiff(const View::Unit& left, const View::Unit& right, UnitFactory& factory) {
+  const OrderScope order;
   UnitPtr diff = DiffUnits(left, right, factory);
   return Marked(diff ? std::move(diff) : MakeEmptyDiff(factory), Marker::PackedDiff, factory);
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/stack_guard.h"
+#include "ryn/own_holders.h"
 #include "ryn/trait_list.h"
 #include "ryn/util/binary_value_operation.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/pair_walkers.h"
 
 namespace Ryn::Util {
@@ -201,12 +203,26 @@ bool CollectionsEqual(const View::Traits& left, const View::Traits& right) {
 
 }  // namespace
 
+namespace {
+
+bool TraitsAndValuesEqual(const View::Unit& left, const View::Unit& right) {
+  return TraitsEqual(left, right) && UnitValuesEqual(left, right);
+}
+
+// Looked at only through the class, so that a unit of another implementation sees no call.
+bool BearsOwnTraits(const View::Unit& unit) { return IsOwnUnit(unit) && !IsKnownEmpty(unit.GetTraits()); }
+
+}  // namespace
+
 bool UnitsEqual(const View::Unit& left, const View::Unit& right) {
   if (&left == &right)
     return true;
   if (ValueComparator comparator; ApplyToBareTwins(comparator, left, right))
     return comparator.equal;
-  return TraitsEqual(left, right) && UnitValuesEqual(left, right);
+  if (OrderScope* const scope = OrderScope::Current();
+      scope != nullptr && BearsOwnTraits(left) && BearsOwnTraits(right))
+    return scope->UnitsEqual(left, right, TraitsAndValuesEqual);
+  return TraitsAndValuesEqual(left, right);
 }
 
 bool UnitValuesEqual(const View::Unit& left, const View::Unit& right) {

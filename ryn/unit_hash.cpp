@@ -101,7 +101,11 @@ std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
 struct Memo {
   std::unordered_map<const View::Unit*, std::uint64_t> hashes;
   std::size_t openScopes = 0;
-  bool outOfStack = false;  // Some hash ran out of stack. Until the last scope closes, the searches test each unit.
+  std::size_t lastingScopes = 0;  // Of those open.
+  HashScope* lasting = nullptr;   // The innermost lasting scope.
+  // Some hash ran out of stack. Until the last scope closes, or none but lasting ones are left, the searches test each
+  // unit.
+  bool outOfStack = false;
 };
 
 // Initial-exec, as the other models may allocate on a thread's first access and end the process if they can't.
@@ -391,6 +395,7 @@ class UnitHasher {
       // A leaf without traits is hashed again sooner than it is looked up.
       const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
       if (recalls) {
+        HashScope::ForgetWhatLapsed();
         if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
           hash = found->second;
           return true;
@@ -409,6 +414,7 @@ class UnitHasher {
   void Remember(const View::Unit& unit, std::uint64_t hash) {
     if (scope_ == nullptr)
       return;
+    scope_->StartHolding();
     const auto [place, added] = memo->hashes.try_emplace(&unit, hash);
     if (!added)
       return;
@@ -522,23 +528,71 @@ std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
   return UnitHasher(nullptr, false).ValueAlone(unit, hash) ? std::optional(hash) : std::nullopt;
 }
 
+// A unit hashed on its own leaves its inner hashes only with a lasting scope.
 std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
   std::uint64_t hash = 0;
-  return UnitHasher(nullptr, false).Whole(unit, hash) ? std::optional(hash) : std::nullopt;
+  return UnitHasher(memo != nullptr ? memo->lasting : nullptr, false).Whole(unit, hash) ? std::optional(hash)
+                                                                                        : std::nullopt;
 }
 
 HashScope::HashScope() {
   if (memo == nullptr)
     memo = new Memo;
   ++memo->openScopes;
+  outerLasting_ = memo->lasting;
 }
 
+HashScope::HashScope(Lasting) : HashScope() {
+  lasting_ = true;
+  memo->lasting = this;
+  ++memo->lastingScopes;
+}
+
+// What a scope remembered stays with the lasting scope that was open around it, if any; a lasting scope's own units
+// are vouched for only until it closes.
 HashScope::~HashScope() {
   for (const View::Unit* unit : remembered_)
-    memo->hashes.erase(unit);
+    if (lasting_ || outerLasting_ == nullptr || !outerLasting_->TakeOver(*unit))
+      memo->hashes.erase(unit);
+  if (lasting_) {
+    memo->lasting = outerLasting_;
+    --memo->lastingScopes;
+  }
   if (--memo->openScopes == 0) {
     delete memo;
     memo = nullptr;
+  } else if (memo->openScopes == memo->lastingScopes) {
+    memo->outOfStack = false;
+  }
+}
+
+void HashScope::StartHolding() noexcept {
+  if (lasting_ && !hold_) {
+    hold_.emplace();
+    lapses_ = hold_->CountLapses();
+  }
+}
+
+bool HashScope::TakeOver(const View::Unit& unit) noexcept {
+  try {
+    StartHolding();
+    remembered_.push_back(&unit);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A place that a hold could not keep may have been given out again, to a unit that is not the one whose hash a lasting
+// scope knows by that address.
+void HashScope::ForgetWhatLapsed() {
+  for (HashScope* scope = memo->lasting; scope != nullptr; scope = scope->outerLasting_) {
+    if (!scope->hold_ || scope->hold_->CountLapses() == scope->lapses_)
+      continue;
+    for (const View::Unit* unit : scope->remembered_)
+      memo->hashes.erase(unit);
+    scope->remembered_.clear();
+    scope->lapses_ = scope->hold_->CountLapses();
   }
 }
 

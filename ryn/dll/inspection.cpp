@@ -21,6 +21,8 @@ void HasValue(const DataUnitHandle* handle, const char* path, int* result) {
 void CompareUnit(const DataUnitRef& a, const DataUnitRef& b, int* result) {
   const View::Unit* left = FindHandleUnit(a.handle, a.path);
   const View::Unit* right = FindHandleUnit(b.handle, b.path);
+  // Nothing changes either tree while they are compared.
+  const Util::OrderScope order;
   WriteOutput(result, Util::CompareUnitsOrNull(left, right));
 }
 

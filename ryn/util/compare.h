@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/non_copyable.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/view/unit.h"
 
 namespace Ryn::Util {
@@ -87,6 +88,9 @@ class ProbeScope : public Common::NonCopyable {
 // freed: from its first use until it closes, the places of what its thread frees are not given out again, so that no
 // other unit comes to lie where one that it knows lay. Only units of ours throughout are remembered, so that no unit of
 // another implementation misses a call. An inner scope starts knowing nothing.
+//
+// The equality of two units that bear traits lasts as long, as a search among traits tests the units of the levels
+// inside it again at every level; and so do the hashes that such searches compute, in a lasting scope of hashes.
 class OrderScope : public Common::NonCopyable {
  public:
   OrderScope();
@@ -97,13 +101,19 @@ class OrderScope : public Common::NonCopyable {
 
   struct Learnt;
 
-  // Made when first needed, as most comparisons meet no nested traits.
+  // Made when first needed, as most comparisons meet no nested traits. Without what was learnt before a place that
+  // could not be held may have been given out again.
   Learnt& GetLearnt();
+
+  // Whether two units are equal, by `test` unless it is known. Only for units that bear traits.
+  bool UnitsEqual(const View::Unit& left, const View::Unit& right,
+                  bool (*test)(const View::Unit& left, const View::Unit& right));
 
   // The innermost scope that is open on this thread, or null.
   static OrderScope* Current();
 
  private:
+  HashScope hashes_{HashScope::Lasting{}};
   std::unique_ptr<Learnt> learnt_;
   OrderScope* outer_;
 };

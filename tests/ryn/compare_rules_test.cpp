@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ryn/util/compare.h"
@@ -221,6 +223,55 @@ TEST(CompareRules, HoldForRandomTreesAndTheirMutations) {
     ExpectTheRulesHold(tree, near);
     ExpectTheRulesHold(near, tree);
     ExpectTheRulesHold(near, other);
+  }
+}
+
+// Within one scope of comparisons, what each learns of nested traits, their equality and their hashes, serves all that
+// follow: no answer may change, whichever order the pairs come in and however deep their traits bear traits.
+TEST(CompareRules, HoldThroughoutAScopeOfManyComparisons) {
+  TreeOptions options;
+  options.depth = 5;
+  options.traitPercent = 70;
+  options.propertyNames = {"a", "b", "z"};
+  options.traitNames = {"t", "t", "u"};
+  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    options.withNaN = seed % 4 == 0;
+    RandomTrees random(seed, options);
+    std::vector<Tree> trees{random.Next()};
+    for (int i = 0; i < 5; ++i)
+      trees.push_back(random.Mutate(trees[random.Below(trees.size())]));
+    trees.push_back(trees.front().Copy());
+    struct Expected {
+      const Tree* left;
+      const Tree* right;
+      std::tuple<int, bool, bool, Rules::Events> answers;
+      std::optional<std::uint64_t> leftHash;
+    };
+    std::vector<Expected> pairs;
+    // A unit is equal to itself by identity, which the rules don't know of where it holds a NaN.
+    for (const Tree& left : trees)
+      for (const Tree& right : trees) {
+        if (&left == &right)
+          continue;
+        const Node l(left);
+        const Node r(right);
+        pairs.push_back(
+            {&left, &right,
+             std::tuple(Rules::Compare(l, r), Rules::Equal(l, r), Rules::Included(l, r), Rules::WalkTraits(l, r)),
+             Util::HashUnit(left)});
+      }
+    std::shuffle(pairs.begin(), pairs.end(), std::mt19937(seed));
+    const Util::OrderScope scope;
+    for (const Expected& pair : pairs) {
+      const View::Unit& a = *pair.left;
+      const View::Unit& b = *pair.right;
+      EXPECT_EQ(
+          std::tuple(Util::CompareUnits(a, b), Util::UnitsEqual(a, b), Util::TraitsIncluded(a, b), WalkTraits(a, b)),
+          pair.answers)
+          << testing::PrintToString(*pair.left) << "\nagainst" << testing::PrintToString(*pair.right);
+      EXPECT_EQ(Util::HashUnit(a), pair.leftHash);
+    }
   }
 }
 
