@@ -1,9 +1,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "common/catalogue.h"
@@ -11,6 +13,7 @@
 #include "common/flat_error.h"
 #include "common/message_format.h"
 #include "common/text.h"
+#include "ryn/in_memory_unit_factory.h"
 #include "ryn/util/accumulator.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/serialize.h"
@@ -145,9 +148,14 @@ void BlobWalkingRoute::Follow(UnitWalker& walker) const {
 }
 
 // A trait's unit is compared with its siblings once it is whole, and nothing reaches into it after that, so the units
-// that the load compares stay as they are.
+// that the load compares stay as they are. Those of the in-memory factory are ours throughout, errors and all, as the
+// records of an error that a blob holds are our own.
 Construction::UnitPtr DeserializeUnit(Bytes bytes, Construction::UnitFactory& factory) {
-  const OrderScope order;
+  std::optional<OrderScope> order;
+  if (&typeid(factory) == &typeid(Construction::InMemoryUnitFactory))
+    order.emplace(OrderScope::OursAlone{});
+  else
+    order.emplace();
   UnitAccumulator accumulator(factory);
   UnitBuildingWalker walker(accumulator);
   BlobWalkingRoute(bytes).Follow(walker);

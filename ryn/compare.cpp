@@ -99,6 +99,8 @@ constexpr std::size_t LongRun = 32;
 constexpr std::size_t NoScan = SIZE_MAX;
 
 // One comparison of two trees, with what it has learnt on the way.
+class TraitsComparisonWalker;
+
 class Comparison {
  public:
   Comparison() : probe_(ProbeScope::Current()), order_(OrderScope::Current()) {}
@@ -128,6 +130,9 @@ class Comparison {
   using Summaries = ProbeMemo::Summaries;
 
   int TraitsOfBoth(const View::Unit& left, const View::Unit& right);
+  // Out of line, as are the ranks that last, so that each level of nested traits takes as little stack as it can.
+  [[gnu::noinline]] int WalkCopies(const TraitList& leftTraits, const TraitList& rightTraits,
+                                   TraitsComparisonWalker& walker);
   // What is known of a unit with these traits, if it is worth knowing and can be known; null otherwise.
   Summaries::Summary* SummaryOf(const View::Unit& unit, const TraitsHolder& traits);
   Summaries::Summary* SummaryIn(Summaries& memo, const View::Unit& unit, const TraitsHolder& traits);
@@ -145,7 +150,7 @@ class Comparison {
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
 
   // The ranks that outlive this comparison, where both units are ours throughout and a scope is open; null otherwise.
-  Ranks* LastingRanks(const View::Unit& left, const View::Unit& right);
+  [[gnu::noinline]] Ranks* LastingRanks(const View::Unit& left, const View::Unit& right);
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
@@ -328,13 +333,15 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
   const TraitList leftTraits(left.GetTraits());
   const TraitList rightTraits(right.GetTraits());
   TraitsComparisonWalker walker(*this);
-  if (!leftTraits.HoldsCopies() && !rightTraits.HoldsCopies()) {
-    WalkTraitPairs(leftTraits, rightTraits, walker);
-    return walker.GetResult();
-  }
+  if (leftTraits.HoldsCopies() || rightTraits.HoldsCopies())
+    return WalkCopies(leftTraits, rightTraits, walker);
+  WalkTraitPairs(leftTraits, rightTraits, walker);
+  return walker.GetResult();
+}
 
-  // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
-  // addresses.
+// Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
+// addresses.
+int Comparison::WalkCopies(const TraitList& leftTraits, const TraitList& rightTraits, TraitsComparisonWalker& walker) {
   Ranks outer;
   std::unique_ptr<Learnt> outerLearnt;
   OrderScope* outerOrder = nullptr;
@@ -677,9 +684,7 @@ Ranks* Comparison::LastingRanks(const View::Unit& left, const View::Unit& right)
   if (order_ == nullptr)
     return nullptr;
   OrderScope::Learnt& learnt = order_->GetLearnt();
-  if (!IsOursThroughout(left, learnt.ours) || !IsOursThroughout(right, learnt.ours))
-    return nullptr;
-  return &learnt.ranks;
+  return order_->MayRemember(learnt, left, right) ? &learnt.ranks : nullptr;
 }
 
 }  // namespace
@@ -717,6 +722,12 @@ namespace {
 
 OrderScope::OrderScope() : outer_(std::exchange(innermostOrderScope, this)) {}
 
+OrderScope::OrderScope(OursAlone) : oursAlone_(true), outer_(std::exchange(innermostOrderScope, this)) {}
+
+bool OrderScope::MayRemember(Learnt& learnt, const View::Unit& left, const View::Unit& right) {
+  return oursAlone_ || (IsOursThroughout(left, learnt.ours) && IsOursThroughout(right, learnt.ours));
+}
+
 OrderScope::~OrderScope() { innermostOrderScope = outer_; }
 
 OrderScope::Learnt& OrderScope::GetLearnt() {
@@ -732,17 +743,21 @@ OrderScope::Learnt& OrderScope::GetLearnt() {
   return learnt;
 }
 
-bool OrderScope::UnitsEqual(const View::Unit& left, const View::Unit& right,
-                            bool (*test)(const View::Unit& left, const View::Unit& right)) {
+OrderScope::Equality OrderScope::KnownEquality(const View::Unit& left, const View::Unit& right) {
   Learnt& learnt = GetLearnt();
-  if (!IsOursThroughout(left, learnt.ours) || !IsOursThroughout(right, learnt.ours))
-    return test(left, right);
-  const UnitPair pair(&left, &right);
-  if (const auto known = learnt.equal.find(pair); known != learnt.equal.end())
-    return known->second;
-  const bool equal = test(left, right);
-  learnt.equal.emplace(pair, equal);
-  return equal;
+  if (!MayRemember(learnt, left, right))
+    return Equality::NotOurs;
+  const auto known = learnt.equal.find(UnitPair(&left, &right));
+  if (known == learnt.equal.end())
+    return Equality::Unknown;
+  return known->second ? Equality::Equal : Equality::Unequal;
+}
+
+// The units of ours throughout, as the question before the test found; and learnt anew if the test forgot all.
+void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, bool equal) {
+  Learnt& learnt = GetLearnt();
+  if (MayRemember(learnt, left, right))
+    learnt.equal.emplace(UnitPair(&left, &right), equal);
 }
 
 OrderScope* OrderScope::Current() { return innermostOrderScope; }

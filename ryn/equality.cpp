@@ -205,12 +205,26 @@ bool CollectionsEqual(const View::Traits& left, const View::Traits& right) {
 
 namespace {
 
-bool TraitsAndValuesEqual(const View::Unit& left, const View::Unit& right) {
+// Inline, so that the recursion of nested units takes no more stack than it would without a scope.
+[[gnu::always_inline]] inline bool TraitsAndValuesEqual(const View::Unit& left, const View::Unit& right) {
   return TraitsEqual(left, right) && UnitValuesEqual(left, right);
 }
 
 // Looked at only through the class, so that a unit of another implementation sees no call.
 bool BearsOwnTraits(const View::Unit& unit) { return IsOwnUnit(unit) && !IsKnownEmpty(unit.GetTraits()); }
+
+// Out of line, so that the test of units outside any scope takes no more stack for each level than it always did.
+[[gnu::noinline]] bool UnitsEqualInScope(OrderScope& scope, const View::Unit& left, const View::Unit& right) {
+  if (!BearsOwnTraits(left) || !BearsOwnTraits(right))
+    return TraitsAndValuesEqual(left, right);
+  const OrderScope::Equality known = scope.KnownEquality(left, right);
+  if (known == OrderScope::Equality::Equal || known == OrderScope::Equality::Unequal)
+    return known == OrderScope::Equality::Equal;
+  const bool equal = TraitsAndValuesEqual(left, right);
+  if (known == OrderScope::Equality::Unknown)
+    scope.LearnEquality(left, right, equal);
+  return equal;
+}
 
 }  // namespace
 
@@ -219,9 +233,8 @@ bool UnitsEqual(const View::Unit& left, const View::Unit& right) {
     return true;
   if (ValueComparator comparator; ApplyToBareTwins(comparator, left, right))
     return comparator.equal;
-  if (OrderScope* const scope = OrderScope::Current();
-      scope != nullptr && BearsOwnTraits(left) && BearsOwnTraits(right))
-    return scope->UnitsEqual(left, right, TraitsAndValuesEqual);
+  if (OrderScope* const scope = OrderScope::Current(); scope != nullptr)
+    return UnitsEqualInScope(*scope, left, right);
   return TraitsAndValuesEqual(left, right);
 }
 

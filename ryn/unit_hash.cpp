@@ -101,8 +101,8 @@ std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
 struct Memo {
   std::unordered_map<const View::Unit*, std::uint64_t> hashes;
   std::size_t openScopes = 0;
-  std::size_t lastingScopes = 0;  // Of those open.
-  HashScope* lasting = nullptr;   // The innermost lasting scope.
+  std::size_t lastingScopes = 0;        // Of those open.
+  LastingHashScope* lasting = nullptr;  // The innermost that is open.
   // Some hash ran out of stack. Until the last scope closes, or none but lasting ones are left, the searches test each
   // unit.
   bool outOfStack = false;
@@ -296,11 +296,24 @@ bool ForEachInner(const View::Unit& unit, Inner inner) {
   });
 }
 
+// A bare unit of the in-memory factory's that holds neither items nor an error is ours whole. Most units are such
+// leaves, and they are answered at once, without being noted.
+bool IsOwnLeaf(const View::Unit& unit) {
+  bool leaf = false;
+  ReadAsHolder(unit, [&](const auto& own) {
+    using K = KindOf<std::remove_cvref_t<decltype(own.GetHolder())>>;
+    leaf = !ContainerKind<K> && !std::is_same_v<K, Kind::Error> && own.IsBare();
+  });
+  return leaf;
+}
+
 }  // namespace
 
 // A unit is answered once every unit inside it is: the walk opens it, goes through those that are not known yet, and
 // comes back to it. Its own list, rather than the stack, holds the units on the way.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
+  if (IsOwnLeaf(unit))
+    return true;
   if (const auto found = known.find(&unit); found != known.end())
     return found->second;
   struct Step {
@@ -316,7 +329,7 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
     } else if (!steps[at].opened) {
       steps[at].opened = true;
       const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
-        if (known.find(&inner) == known.end())
+        if (!IsOwnLeaf(inner) && known.find(&inner) == known.end())
           steps.push_back({&inner, false});
       });
       if (!ours) {
@@ -325,7 +338,7 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
       }
     } else {
       bool ours = true;
-      ForEachInner(current, [&](const View::Unit& inner) { ours = ours && known.at(&inner); });
+      ForEachInner(current, [&](const View::Unit& inner) { ours = ours && (IsOwnLeaf(inner) || known.at(&inner)); });
       known.emplace(&current, ours);
       steps.pop_back();
     }
@@ -395,7 +408,7 @@ class UnitHasher {
       // A leaf without traits is hashed again sooner than it is looked up.
       const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
       if (recalls) {
-        HashScope::ForgetWhatLapsed();
+        LastingHashScope::ForgetWhatLapsed();
         if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
           hash = found->second;
           return true;
@@ -414,7 +427,6 @@ class UnitHasher {
   void Remember(const View::Unit& unit, std::uint64_t hash) {
     if (scope_ == nullptr)
       return;
-    scope_->StartHolding();
     const auto [place, added] = memo->hashes.try_emplace(&unit, hash);
     if (!added)
       return;
@@ -531,33 +543,25 @@ std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
 // A unit hashed on its own leaves its inner hashes only with a lasting scope.
 std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
   std::uint64_t hash = 0;
-  return UnitHasher(memo != nullptr ? memo->lasting : nullptr, false).Whole(unit, hash) ? std::optional(hash)
-                                                                                        : std::nullopt;
+  LastingHashScope* const lasting = memo != nullptr ? memo->lasting : nullptr;
+  if (lasting != nullptr)
+    lasting->StartHolding();
+  return UnitHasher(lasting != nullptr ? &lasting->scope_ : nullptr, false).Whole(unit, hash) ? std::optional(hash)
+                                                                                              : std::nullopt;
 }
 
 HashScope::HashScope() {
   if (memo == nullptr)
     memo = new Memo;
   ++memo->openScopes;
-  outerLasting_ = memo->lasting;
 }
 
-HashScope::HashScope(Lasting) : HashScope() {
-  lasting_ = true;
-  memo->lasting = this;
-  ++memo->lastingScopes;
-}
-
-// What a scope remembered stays with the lasting scope that was open around it, if any; a lasting scope's own units
-// are vouched for only until it closes.
+// What a scope remembered stays with the innermost lasting scope, which was open around it, if there is one.
 HashScope::~HashScope() {
+  LastingHashScope* const lasting = memo->lasting;
   for (const View::Unit* unit : remembered_)
-    if (lasting_ || outerLasting_ == nullptr || !outerLasting_->TakeOver(*unit))
+    if (lasting == nullptr || !lasting->TakeOver(*unit))
       memo->hashes.erase(unit);
-  if (lasting_) {
-    memo->lasting = outerLasting_;
-    --memo->lastingScopes;
-  }
   if (--memo->openScopes == 0) {
     delete memo;
     memo = nullptr;
@@ -566,17 +570,31 @@ HashScope::~HashScope() {
   }
 }
 
-void HashScope::StartHolding() noexcept {
-  if (lasting_ && !hold_) {
+LastingHashScope::LastingHashScope() : outer_(memo->lasting) {
+  memo->lasting = this;
+  ++memo->lastingScopes;
+}
+
+// Its own units are vouched for only until it closes, so what it keeps goes, rather than to a scope around it.
+LastingHashScope::~LastingHashScope() {
+  for (const View::Unit* unit : scope_.remembered_)
+    memo->hashes.erase(unit);
+  scope_.remembered_.clear();
+  memo->lasting = outer_;
+  --memo->lastingScopes;
+}
+
+void LastingHashScope::StartHolding() noexcept {
+  if (!hold_) {
     hold_.emplace();
     lapses_ = hold_->CountLapses();
   }
 }
 
-bool HashScope::TakeOver(const View::Unit& unit) noexcept {
+bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
   try {
     StartHolding();
-    remembered_.push_back(&unit);
+    scope_.remembered_.push_back(&unit);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -585,13 +603,13 @@ bool HashScope::TakeOver(const View::Unit& unit) noexcept {
 
 // A place that a hold could not keep may have been given out again, to a unit that is not the one whose hash a lasting
 // scope knows by that address.
-void HashScope::ForgetWhatLapsed() {
-  for (HashScope* scope = memo->lasting; scope != nullptr; scope = scope->outerLasting_) {
+void LastingHashScope::ForgetWhatLapsed() {
+  for (LastingHashScope* scope = memo->lasting; scope != nullptr; scope = scope->outer_) {
     if (!scope->hold_ || scope->hold_->CountLapses() == scope->lapses_)
       continue;
-    for (const View::Unit* unit : scope->remembered_)
+    for (const View::Unit* unit : scope->scope_.remembered_)
       memo->hashes.erase(unit);
-    scope->remembered_.clear();
+    scope->scope_.remembered_.clear();
     scope->lapses_ = scope->hold_->CountLapses();
   }
 }

@@ -94,6 +94,9 @@ class ProbeScope : public Common::NonCopyable {
 class OrderScope : public Common::NonCopyable {
  public:
   OrderScope();
+  // For comparisons that meet only units of ours throughout, so that nothing has to find that out.
+  struct OursAlone {};
+  explicit OrderScope(OursAlone);
   ~OrderScope();
 
   OrderScope(OrderScope&&) = delete;
@@ -105,16 +108,22 @@ class OrderScope : public Common::NonCopyable {
   // could not be held may have been given out again.
   Learnt& GetLearnt();
 
-  // Whether two units are equal, by `test` unless it is known. Only for units that bear traits.
-  bool UnitsEqual(const View::Unit& left, const View::Unit& right,
-                  bool (*test)(const View::Unit& left, const View::Unit& right));
+  // Whether two units that bear traits are equal, if that is known; and if not, whether it may be learnt, for units
+  // of ours throughout. Asked and told apart from the test, so that the recursion of the test takes no more stack.
+  enum class Equality { Equal, Unequal, Unknown, NotOurs };
+  Equality KnownEquality(const View::Unit& left, const View::Unit& right);
+  void LearnEquality(const View::Unit& left, const View::Unit& right, bool equal);
 
   // The innermost scope that is open on this thread, or null.
   static OrderScope* Current();
 
+  // Whether what is learnt of the two may last: whether they are ours throughout.
+  bool MayRemember(Learnt& learnt, const View::Unit& left, const View::Unit& right);
+
  private:
-  HashScope hashes_{HashScope::Lasting{}};
+  LastingHashScope hashes_;
   std::unique_ptr<Learnt> learnt_;
+  bool oursAlone_ = false;
   OrderScope* outer_;
 };
 

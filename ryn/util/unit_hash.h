@@ -59,17 +59,9 @@ const View::Unit& OwnUnitOf(const View::Trait& trait);
 // it, for the searches nested in the equality of two units: each would otherwise hash again what the search around it
 // has just hashed, level after level. Those units must stay as they are until the scope closes, which forgets their
 // hashes; nothing is kept once the thread's last scope has closed.
-//
-// A lasting scope keeps what the scopes inside it remember until it closes itself, for the searches that follow one
-// another rather than nest: the equality of nested traits, level after level, hashes each level's units after the
-// searches of the levels inside them have closed. Whoever opens one vouches that the units hashed meanwhile stay as
-// they are until it closes. From its first use on, it keeps the places of what its thread frees from being given out
-// again, and where it can't, it forgets what it knows.
 class HashScope : public Common::NonCopyable {
  public:
   HashScope();
-  struct Lasting {};
-  explicit HashScope(Lasting);
   ~HashScope();
 
   HashScope(HashScope&&) = delete;
@@ -77,17 +69,38 @@ class HashScope : public Common::NonCopyable {
 
  private:
   friend class UnitHasher;
+  friend class LastingHashScope;
 
-  // Before a lasting scope knows anything by address.
+  std::vector<const View::Unit*> remembered_;
+};
+
+// While one is open on a thread, what the scopes opened inside it remember, and what units hashed on their own leave,
+// stays until it closes, for searches that follow one another rather than nest: the equality of nested traits, level
+// after level, hashes each level's units after the searches of the levels inside them have closed. Whoever opens one
+// vouches that the units hashed meanwhile stay as they are until it closes. From its first use on, it keeps the places
+// of what its thread frees from being given out again, and where it can't, it forgets what it knows.
+class LastingHashScope : public Common::NonCopyable {
+ public:
+  LastingHashScope();
+  ~LastingHashScope();
+
+  LastingHashScope(LastingHashScope&&) = delete;
+  LastingHashScope& operator=(LastingHashScope&&) = delete;
+
+ private:
+  friend class HashScope;
+  friend class UnitHasher;
+  friend std::optional<std::uint64_t> HashUnit(const View::Unit& unit);
+
+  // Before it knows anything by address.
   void StartHolding() noexcept;
   // Takes over what an inner scope remembered. False, with nothing taken, where there is no memory for it.
   bool TakeOver(const View::Unit& unit) noexcept;
   // Where a place that could not be held may have been given out again, the lasting scopes forget what they know.
   static void ForgetWhatLapsed();
 
-  std::vector<const View::Unit*> remembered_;
-  bool lasting_ = false;
-  HashScope* outerLasting_ = nullptr;
+  HashScope scope_;  // What it keeps.
+  LastingHashScope* outer_;
   std::optional<Heap::ReleaseHold> hold_;
   std::uint64_t lapses_ = 0;
 };
