@@ -425,6 +425,67 @@ Bytes Serialize(const Tree& tree) {
   return {data, data + length};
 }
 
+// Units whose traits bear traits in turn: each level a nil with two traits of one name, the next level and a nil that
+// bears a number, down to a number `innermost`. A trait placed at a level, or compared, ranks the traits of the level
+// inside it, which rank those of theirs; what is learnt of one level has to serve every level around it.
+Bytes TraitsBearingTraits(std::size_t size, std::uint32_t innermost) {
+  using namespace std::string_view_literals;
+  const auto bearer = [](StreamWriter& out, std::uint32_t number) {
+    out.Tags("U\0"sv).Tags("T").String("y").Tags("U").DWord(number).Tags("EE");
+  };
+  StreamWriter level;
+  level.Tags("U\0"sv).Tags("T").String("x").Tags("T").String("x");
+  bearer(level, 0);
+  level.Tags("E");
+  const std::size_t levels = std::max<std::size_t>(1, size / level.bytes.size());
+
+  StreamWriter out;
+  for (std::size_t i = 0; i < levels; ++i)
+    out.Tags("U\0"sv).Tags("T").String("x");
+  bearer(out, innermost);
+  for (std::size_t i = 0; i < levels; ++i) {
+    out.Tags("T").String("x");
+    bearer(out, 1000);
+    out.Tags("E");
+  }
+  return std::move(out.bytes);
+}
+
+constexpr const char* BearingName = "traits that bear traits in turn, level after level";
+
+// Smaller still, as a comparison and a diff go down the stack at each level, and a merge twice.
+constexpr std::array<std::size_t, 2> BearingSizes{16 << 10, 128 << 10};
+
+void RegisterTraitsBearingTraits() {
+  for (const std::size_t size : Sizes) {
+    const Bytes bytes = TraitsBearingTraits(size, 1);
+    Measure(NameOf("hostile load", BearingName, std::to_string(size)), [bytes] { return Load(bytes); });
+  }
+  for (const std::size_t size : BearingSizes) {
+    const auto trees =
+        std::make_shared<std::pair<Tree, Tree>>(Load(TraitsBearingTraits(size, 1)), Load(TraitsBearingTraits(size, 2)));
+    Require(Compare(trees->first, trees->second) != 0, "trees that differ at the innermost level differ");
+    Require(Compare(ApplyDiff(trees->first, MakeDiff(trees->first, trees->second)), trees->second) == 0,
+            "a diff merged into the tree that it starts from gives the other");
+    Measure(NameOf("hostile compare", BearingName, std::to_string(size)),
+            [trees] { return Compare(trees->first, trees->second); });
+    Measure(NameOf("hostile diff", BearingName, std::to_string(size)),
+            [trees] { return MakeDiff(trees->first, trees->second); });
+  }
+}
+
+void PrintTraitsBearingTraits(const Results& results) {
+  std::puts("\n| shape | load 2 MiB | load 16 MiB | growth |\n|---|---|---|---|");
+  std::printf("| %s |", BearingName);
+  PrintTimes(results, "hostile load", BearingName);
+  std::puts("\n\n| pair of trees | compare 16 KiB | compare 128 KiB | growth | diff 16 KiB | diff 128 KiB | growth |");
+  std::puts("|---|---|---|---|---|---|---|");
+  std::printf("| %s, differing at the innermost |", BearingName);
+  PrintTimes(results, "hostile compare", BearingName, BearingSizes);
+  PrintTimes(results, "hostile diff", BearingName, BearingSizes);
+  std::puts("");
+}
+
 void RegisterTwins(const char* name, const std::pair<Bytes, Bytes>& blobs, std::size_t size) {
   const auto twins = std::make_shared<std::pair<Tree, Tree>>(Load(blobs.first), Load(blobs.second));
   Require(Serialize(twins->first) != Serialize(twins->second), "traits that arrive otherwise are stored otherwise");
@@ -477,6 +538,7 @@ void RegisterHostileShapes() {
   RegisterHandMadeDiffs();
   RegisterGatheredTraits();
   RegisterCyclicTraits();
+  RegisterTraitsBearingTraits();
   for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
@@ -532,6 +594,7 @@ void PrintHostileShapes(const Results& results) {
   PrintHandMadeDiffs(results);
   PrintGatheredTraits(results);
   PrintCyclicTraits(results);
+  PrintTraitsBearingTraits(results);
 }
 
 }  // namespace Bench
