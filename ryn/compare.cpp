@@ -18,7 +18,6 @@
 #include <boost/unordered_map.hpp>
 
 #include "common/stack_guard.h"
-#include "ryn/heap.h"
 #include "ryn/own_holders.h"
 #include "ryn/sign.h"
 #include "ryn/trait_list.h"
@@ -82,13 +81,37 @@ using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
 // For each pair of sibling units that was ranked, whether the first is the lesser.
 using Ranks = boost::unordered_map<UnitPair, bool>;
 
-struct OrderScope::Learnt {
-  // First, so that it holds what is freed before anything is known by its address, and releases it last.
-  Heap::ReleaseHold hold;
-  std::uint64_t lapses = hold.CountLapses();
+// What is known of pairs outlives the units that went, and answers only for the units that lay at their places when it
+// was learnt: each place whose unit went has a count of the units that went from it.
+struct OrderScope::Known {
+  struct Answer {
+    bool yes;
+    std::uint32_t leftGeneration;
+    std::uint32_t rightGeneration;
+  };
+  using Answers = boost::unordered_map<UnitPair, Answer>;
+
+  std::uint32_t GenerationAt(const View::Unit& unit) const {
+    const auto found = generations.find(&unit);
+    return found != generations.end() ? found->second : 0;
+  }
+
+  std::optional<bool> Recall(const Answers& answers, const View::Unit& left, const View::Unit& right) const {
+    const auto found = answers.find(UnitPair(&left, &right));
+    if (found == answers.end() || found->second.leftGeneration != GenerationAt(left) ||
+        found->second.rightGeneration != GenerationAt(right))
+      return std::nullopt;
+    return found->second.yes;
+  }
+
+  void Note(Answers& answers, const View::Unit& left, const View::Unit& right, bool yes) {
+    answers.insert_or_assign(UnitPair(&left, &right), Answer{yes, GenerationAt(left), GenerationAt(right)});
+  }
+
   OwnershipKnown ours;
-  Ranks ranks;
-  boost::unordered_map<UnitPair, bool> equal;
+  Answers ranks;
+  Answers equal;  // Of units that bear traits.
+  boost::unordered_map<const View::Unit*, std::uint32_t> generations;
 };
 
 namespace {
@@ -150,7 +173,7 @@ class Comparison {
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
 
   // The ranks that outlive this comparison, where both units are ours throughout and a scope is open; null otherwise.
-  [[gnu::noinline]] Ranks* LastingRanks(const View::Unit& left, const View::Unit& right);
+  [[gnu::noinline]] bool MayRemember(const View::Unit& left, const View::Unit& right);
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
@@ -340,7 +363,7 @@ int Comparison::TraitsOfBoth(const View::Unit& left, const View::Unit& right) {
 }
 
 // Copies are gone when the lists are. What is learnt of them goes too, before other units come to lie at their
-// addresses.
+// addresses; and none of it goes to a scope, which knows nothing of such copies.
 int Comparison::WalkCopies(const TraitList& leftTraits, const TraitList& rightTraits, TraitsComparisonWalker& walker) {
   Ranks outer;
   std::unique_ptr<Learnt> outerLearnt;
@@ -666,25 +689,28 @@ int Comparison::Composites(const View::CompositeValue& left, const View::Composi
   return walker.GetResult();
 }
 
-// The units of a unit's traits lie deeper than it, so ranking two of them never asks for the same pair again.
+// The units of a unit's traits lie deeper than it, so ranking two of them never asks for the same pair again, and the
+// answer can be noted once it is known.
 bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
   if (IsLeaf(left) || IsLeaf(right))
     return Units(left, right) < 0;
+  if (MayRemember(left, right)) {
+    if (const std::optional<bool> known = order_->KnownRank(left, right))
+      return *known;
+    const bool less = Units(left, right) < 0;
+    order_->LearnRank(left, right, less);
+    return less;
+  }
   const UnitPair pair(&left, &right);
-  Ranks* const lasting = LastingRanks(left, right);
-  Ranks& ranks = lasting != nullptr ? *lasting : rankedSiblings_;
-  if (const auto known = ranks.find(pair); known != ranks.end())
+  if (const auto known = rankedSiblings_.find(pair); known != rankedSiblings_.end())
     return known->second;
   const bool less = Units(left, right) < 0;
-  ranks.emplace(pair, less);
+  rankedSiblings_.emplace(pair, less);
   return less;
 }
 
-Ranks* Comparison::LastingRanks(const View::Unit& left, const View::Unit& right) {
-  if (order_ == nullptr)
-    return nullptr;
-  OrderScope::Learnt& learnt = order_->GetLearnt();
-  return order_->MayRemember(learnt, left, right) ? &learnt.ranks : nullptr;
+bool Comparison::MayRemember(const View::Unit& left, const View::Unit& right) {
+  return order_ != nullptr && order_->MayRemember(order_->GetKnown(), left, right);
 }
 
 }  // namespace
@@ -724,40 +750,62 @@ OrderScope::OrderScope() : outer_(std::exchange(innermostOrderScope, this)) {}
 
 OrderScope::OrderScope(OursAlone) : oursAlone_(true), outer_(std::exchange(innermostOrderScope, this)) {}
 
-bool OrderScope::MayRemember(Learnt& learnt, const View::Unit& left, const View::Unit& right) {
-  return oursAlone_ || (IsOursThroughout(left, learnt.ours) && IsOursThroughout(right, learnt.ours));
+OrderScope::~OrderScope() {
+  UnitWatcher::current = outerWatcher_;
+  innermostOrderScope = outer_;
 }
 
-OrderScope::~OrderScope() { innermostOrderScope = outer_; }
+bool OrderScope::MayRemember(Known& known, const View::Unit& left, const View::Unit& right) {
+  return oursAlone_ || (IsOursThroughout(left, known.ours) && IsOursThroughout(right, known.ours));
+}
 
-OrderScope::Learnt& OrderScope::GetLearnt() {
-  if (!learnt_)
-    learnt_ = std::make_unique<Learnt>();
-  Learnt& learnt = *learnt_;
-  if (const std::uint64_t lapses = learnt.hold.CountLapses(); lapses != learnt.lapses) {
-    learnt.ours.clear();
-    learnt.ranks.clear();
-    learnt.equal.clear();
-    learnt.lapses = lapses;
-  }
-  return learnt;
+OrderScope::Known& OrderScope::GetKnown() {
+  if (!known_)
+    known_ = std::make_unique<Known>();
+  return *known_;
+}
+
+std::optional<bool> OrderScope::KnownRank(const View::Unit& left, const View::Unit& right) {
+  return GetKnown().Recall(known_->ranks, left, right);
+}
+
+void OrderScope::LearnRank(const View::Unit& left, const View::Unit& right, bool less) {
+  known_->Note(known_->ranks, left, right, less);
 }
 
 OrderScope::Equality OrderScope::KnownEquality(const View::Unit& left, const View::Unit& right) {
-  Learnt& learnt = GetLearnt();
-  if (!MayRemember(learnt, left, right))
+  Known& known = GetKnown();
+  if (!MayRemember(known, left, right))
     return Equality::NotOurs;
-  const auto known = learnt.equal.find(UnitPair(&left, &right));
-  if (known == learnt.equal.end())
+  const std::optional<bool> equal = known.Recall(known.equal, left, right);
+  if (!equal)
     return Equality::Unknown;
-  return known->second ? Equality::Equal : Equality::Unequal;
+  return *equal ? Equality::Equal : Equality::Unequal;
 }
 
-// The units of ours throughout, as the question before the test found; and learnt anew if the test forgot all.
+// The units are ours throughout, as the question before the test found.
 void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, bool equal) {
-  Learnt& learnt = GetLearnt();
-  if (MayRemember(learnt, left, right))
-    learnt.equal.emplace(UnitPair(&left, &right), equal);
+  known_->Note(known_->equal, left, right, equal);
+}
+
+// Only a container or a unit with traits is remembered, by any scope. Where there is no memory to count a place, what
+// is known of pairs goes whole.
+void OrderScope::OnGone(const View::Unit& unit) noexcept {
+  if (!IsLeaf(unit)) {
+    hashes_.Forget(unit);
+    if (known_) {
+      known_->ours.erase(&unit);
+      try {
+        ++known_->generations[&unit];
+      } catch (const std::bad_alloc&) {
+        known_->ranks.clear();
+        known_->equal.clear();
+        known_->generations.clear();
+      }
+    }
+  }
+  if (outerWatcher_ != nullptr)
+    outerWatcher_->OnGone(unit);
 }
 
 OrderScope* OrderScope::Current() { return innermostOrderScope; }

@@ -16,10 +16,14 @@ using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/consolidate.cpp", 0x2F7A80B3C9E5146D};
 
-// The copy compares only units of its own that are whole.
 UnitPtr Consolidate(const View::Unit& base, const View::Unit& source, Construction::UnitFactory& factory) {
-  const OrderScope order;
-  return ConsolidateInto(CopyUnit(base, factory), source, factory);
+  UnitPtr copy;
+  {
+    // The copy compares only units of its own that are whole.
+    const OrderScope order;
+    copy = CopyUnit(base, factory);
+  }
+  return ConsolidateInto(std::move(copy), source, factory);
 }
 
 UnitPtr ConsolidateInto(UnitPtr base, const View::Unit& source, Construction::UnitFactory& factory) {

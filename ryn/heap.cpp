@@ -8,32 +8,6 @@ namespace Ryn::Heap {
 
 void ThrowOutOfMemory() { throw std::bad_alloc(); }
 
-constinit thread_local ReleaseHold* outermostHold = nullptr;
-
-void Hold(ReleaseHold& hold, void* block) noexcept {
-  try {
-    hold.held_.push_back(block);
-  } catch (const std::bad_alloc&) {
-    ReleaseNow(block);
-    ++hold.lapses_;
-  }
-}
-
-ReleaseHold::ReleaseHold() noexcept : outermost_(outermostHold == nullptr) {
-  if (outermost_)
-    outermostHold = this;
-}
-
-ReleaseHold::~ReleaseHold() {
-  if (!outermost_)
-    return;
-  outermostHold = nullptr;
-  for (void* block : held_)
-    ReleaseNow(block);
-}
-
-std::uint64_t ReleaseHold::CountLapses() const noexcept { return outermostHold->lapses_; }
-
 #if RYN_PRIVATE_HEAP
 namespace {
 

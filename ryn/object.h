@@ -7,6 +7,7 @@
 #include "ryn/construction/unit.h"
 #include "ryn/heap.h"
 #include "ryn/traits_holder.h"
+#include "ryn/unit_watcher.h"
 
 namespace Ryn {
 
@@ -54,6 +55,11 @@ class Object final : public Construction::Unit, public Heap::Allocated {
 
   // Leaves `other` fit only to be destroyed.
   Object(Object&& other) noexcept : value_(std::move(other.value_)), traits_(std::move(other.traits_)) {}
+
+  ~Object() override {
+    if (UnitWatcher* const watcher = UnitWatcher::current; watcher != nullptr) [[unlikely]]
+      watcher->OnGone(*this);
+  }
 
   void Accept(View::UnitReader& reader) const override { reader.Visit(value_); }
   const View::Traits& GetTraits() const override { return traits_; }

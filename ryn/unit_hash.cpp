@@ -408,7 +408,6 @@ class UnitHasher {
       // A leaf without traits is hashed again sooner than it is looked up.
       const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
       if (recalls) {
-        LastingHashScope::ForgetWhatLapsed();
         if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
           hash = found->second;
           return true;
@@ -544,8 +543,6 @@ std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
 std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
   std::uint64_t hash = 0;
   LastingHashScope* const lasting = memo != nullptr ? memo->lasting : nullptr;
-  if (lasting != nullptr)
-    lasting->StartHolding();
   return UnitHasher(lasting != nullptr ? &lasting->scope_ : nullptr, false).Whole(unit, hash) ? std::optional(hash)
                                                                                               : std::nullopt;
 }
@@ -584,16 +581,8 @@ LastingHashScope::~LastingHashScope() {
   --memo->lastingScopes;
 }
 
-void LastingHashScope::StartHolding() noexcept {
-  if (!hold_) {
-    hold_.emplace();
-    lapses_ = hold_->CountLapses();
-  }
-}
-
 bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
   try {
-    StartHolding();
     scope_.remembered_.push_back(&unit);
     return true;
   } catch (const std::bad_alloc&) {
@@ -601,18 +590,10 @@ bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
   }
 }
 
-// A place that a hold could not keep may have been given out again, to a unit that is not the one whose hash a lasting
-// scope knows by that address.
-void LastingHashScope::ForgetWhatLapsed() {
-  for (LastingHashScope* scope = memo->lasting; scope != nullptr; scope = scope->outer_) {
-    if (!scope->hold_ || scope->hold_->CountLapses() == scope->lapses_)
-      continue;
-    for (const View::Unit* unit : scope->scope_.remembered_)
-      memo->hashes.erase(unit);
-    scope->scope_.remembered_.clear();
-    scope->lapses_ = scope->hold_->CountLapses();
-  }
-}
+// A unit that an open scope, lasting or not, remembered is one that stays until that scope closes; and the hash that a
+// unit that goes left with a lasting scope must not answer for another unit at its address. Its address stays on the
+// scope's list, where erasing it at the close erases nothing that a scope still open remembered.
+void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.erase(&unit); }
 
 bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   std::uint64_t hash = 0;

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "common/error.h"
 #include "common/non_copyable.h"
+#include "ryn/unit_watcher.h"
 #include "ryn/util/unit_hash.h"
 #include "ryn/view/unit.h"
 
@@ -82,16 +85,15 @@ class ProbeScope : public Common::NonCopyable {
 // While one is open on a thread, what the comparisons made meanwhile learn of the order of two traits' units of one
 // unit serves them all, rather than only the one that learnt it. Otherwise every comparison that reaches nested traits
 // ranks them anew: placing a trait above a chain of them ranks the whole chain, and a chain that is built level by
-// level costs the square of its depth.
+// level costs the square of its depth. The equality of two units that bear traits lasts as long, as a search among
+// traits tests the units of the levels inside it again at every level; and so do the hashes that such searches
+// compute, in a lasting scope of hashes.
 //
-// Whoever opens one vouches that the units compared while it is open stay as they are until it closes. They may be
-// freed: from its first use until it closes, the places of what its thread frees are not given out again, so that no
-// other unit comes to lie where one that it knows lay. Only units of ours throughout are remembered, so that no unit of
-// another implementation misses a call. An inner scope starts knowing nothing.
-//
-// The equality of two units that bear traits lasts as long, as a search among traits tests the units of the levels
-// inside it again at every level; and so do the hashes that such searches compute, in a lasting scope of hashes.
-class OrderScope : public Common::NonCopyable {
+// Whoever opens one vouches that the units compared while it is open stay as they are until it closes, or go. What is
+// known of a unit is forgotten as it goes, before another can come to lie at its address. Only units of ours
+// throughout are remembered, so that no unit of another implementation misses a call. An inner scope starts knowing
+// nothing.
+class OrderScope final : public Common::NonCopyable, private UnitWatcher {
  public:
   OrderScope();
   // For comparisons that meet only units of ours throughout, so that nothing has to find that out.
@@ -102,11 +104,20 @@ class OrderScope : public Common::NonCopyable {
   OrderScope(OrderScope&&) = delete;
   OrderScope& operator=(OrderScope&&) = delete;
 
-  struct Learnt;
+  // The innermost scope that is open on this thread, or null.
+  static OrderScope* Current();
 
-  // Made when first needed, as most comparisons meet no nested traits. Without what was learnt before a place that
-  // could not be held may have been given out again.
-  Learnt& GetLearnt();
+  struct Known;
+
+  // Made when first needed, as most comparisons meet no nested traits.
+  Known& GetKnown();
+
+  // Whether what is learnt of the two may last: whether they are ours throughout.
+  bool MayRemember(Known& known, const View::Unit& left, const View::Unit& right);
+
+  // For two units that may be remembered: whether the first ranks below the second, if that is known.
+  std::optional<bool> KnownRank(const View::Unit& left, const View::Unit& right);
+  void LearnRank(const View::Unit& left, const View::Unit& right, bool less);
 
   // Whether two units that bear traits are equal, if that is known; and if not, whether it may be learnt, for units
   // of ours throughout. Asked and told apart from the test, so that the recursion of the test takes no more stack.
@@ -114,17 +125,14 @@ class OrderScope : public Common::NonCopyable {
   Equality KnownEquality(const View::Unit& left, const View::Unit& right);
   void LearnEquality(const View::Unit& left, const View::Unit& right, bool equal);
 
-  // The innermost scope that is open on this thread, or null.
-  static OrderScope* Current();
-
-  // Whether what is learnt of the two may last: whether they are ours throughout.
-  bool MayRemember(Learnt& learnt, const View::Unit& left, const View::Unit& right);
-
  private:
+  void OnGone(const View::Unit& unit) noexcept override;
+
   LastingHashScope hashes_;
-  std::unique_ptr<Learnt> learnt_;
+  std::unique_ptr<Known> known_;
   bool oursAlone_ = false;
   OrderScope* outer_;
+  UnitWatcher* outerWatcher_ = std::exchange(UnitWatcher::current, static_cast<UnitWatcher*>(this));
 };
 
 }  // namespace Ryn::Util

@@ -27,7 +27,6 @@
 #include <boost/unordered_map.hpp>
 
 #include "common/non_copyable.h"
-#include "ryn/heap.h"
 #include "ryn/view/unit.h"
 
 namespace Ryn::Util {
@@ -77,8 +76,7 @@ class HashScope : public Common::NonCopyable {
 // While one is open on a thread, what the scopes opened inside it remember, and what units hashed on their own leave,
 // stays until it closes, for searches that follow one another rather than nest: the equality of nested traits, level
 // after level, hashes each level's units after the searches of the levels inside them have closed. Whoever opens one
-// vouches that the units hashed meanwhile stay as they are until it closes. From its first use on, it keeps the places
-// of what its thread frees from being given out again, and where it can't, it forgets what it knows.
+// vouches that the units hashed meanwhile stay as they are until it closes, or go; whoever frees one tells it.
 class LastingHashScope : public Common::NonCopyable {
  public:
   LastingHashScope();
@@ -87,22 +85,18 @@ class LastingHashScope : public Common::NonCopyable {
   LastingHashScope(LastingHashScope&&) = delete;
   LastingHashScope& operator=(LastingHashScope&&) = delete;
 
+  // Before another unit can come to lie where this one lay.
+  void Forget(const View::Unit& unit) noexcept;
+
  private:
   friend class HashScope;
-  friend class UnitHasher;
   friend std::optional<std::uint64_t> HashUnit(const View::Unit& unit);
 
-  // Before it knows anything by address.
-  void StartHolding() noexcept;
   // Takes over what an inner scope remembered. False, with nothing taken, where there is no memory for it.
   bool TakeOver(const View::Unit& unit) noexcept;
-  // Where a place that could not be held may have been given out again, the lasting scopes forget what they know.
-  static void ForgetWhatLapsed();
 
   HashScope scope_;  // What it keeps.
   LastingHashScope* outer_;
-  std::optional<Heap::ReleaseHold> hold_;
-  std::uint64_t lapses_ = 0;
 };
 
 // Which of the two hashes an index goes by.

@@ -1,13 +1,10 @@
 // What the model allocates, and what holds when an allocation fails.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
-#include <vector>
 
-#include "ryn/heap.h"
 #include "ryn/owned_list.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/array_utils.h"
@@ -92,38 +89,6 @@ TEST(Allocation, AListOfSteadySizeKeepsItsStorageBounded) {
   while (list.GetItems().data() == storage)
     list.PushBack(std::make_unique<int>());
   EXPECT_LT(list.GetSize(), 500U);
-}
-
-// What comparisons remember by address while a scope of them is open must never answer for another unit, so no place
-// that is freed meanwhile is given out again until the hold closes. One that can't be noted for want of memory is freed
-// at once and counted, and nothing is left allocated once the hold closes.
-TEST(Allocation, PlacesFreedWhileAHoldIsOpenAreNotGivenOutAgain) {
-  std::vector<void*> places;
-  places.reserve(101);
-  const std::size_t live = LiveAllocationCount();
-  {
-    const Heap::ReleaseHold hold;
-    void* const first = Heap::Allocate(48);
-    {
-      // The hold's list is still empty, so noting the place needs memory.
-      const FailingAllocator failing(0, Failure::ForGood);
-      Heap::Release(first);
-    }
-    EXPECT_EQ(hold.CountLapses(), 1U);
-    for (int i = 0; i < 100; ++i) {
-      void* const block = Heap::Allocate(48);
-      places.push_back(block);
-      Heap::Release(block);
-    }
-    const Heap::ReleaseHold inner;
-    void* const block = Heap::Allocate(48);
-    places.push_back(block);
-    Heap::Release(block);
-    EXPECT_EQ(inner.CountLapses(), 1U);
-  }
-  EXPECT_EQ(LiveAllocationCount(), live);
-  std::ranges::sort(places);
-  EXPECT_EQ(std::ranges::unique(places).begin(), places.end());
 }
 
 // Fails each allocation of the change in turn.

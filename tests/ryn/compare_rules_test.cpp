@@ -365,6 +365,35 @@ Tree UncheckedOwner(const std::vector<Member>& traits) {
   return owner;
 }
 
+// Within one scope, units come and go, and the heap gives the places of those that went to those that come. Nothing
+// that the scope knew of a unit that went may answer for one that came after it: each pair is placed, compared and
+// tested for equality as the rules say. The traits' units bear a trait each, so that the scope remembers their order
+// and their equality.
+TEST(CompareRules, HoldWhereUnitsComeAndGoWithinAScope) {
+  std::mt19937 engine(11);
+  const auto bearer = [&] {
+    std::vector<Member> traits;
+    for (int i = 0; i < 3; ++i)
+      traits.push_back({"t", Nil().With("v", static_cast<int>(engine() % 4))});
+    return Owner(traits);
+  };
+  std::vector<const View::Unit*> places;
+  const Util::OrderScope scope;
+  for (int round = 0; round < 3000 && !HasFailure(); ++round) {
+    const Tree left = bearer();
+    const Tree right = bearer();
+    const Node l(left);
+    const Node r(right);
+    EXPECT_EQ(Util::CompareUnits(left, right), Rules::Compare(l, r));
+    EXPECT_EQ(Util::UnitsEqual(left, right), Rules::Equal(l, r));
+    for (const Node& trait : l.traits)
+      places.push_back(trait.unit);
+  }
+  std::ranges::sort(places);
+  if (std::ranges::adjacent_find(places) == places.end())
+    GTEST_SKIP() << "the heap gave no place out again";
+}
+
 // Holds the rules to units with the same traits added in two orders, with fewer of them, and with others. Tells how
 // often the two orders were stored otherwise and yet equal.
 int HoldForTraitsInAnyOrder(std::uint32_t seeds, std::size_t fewest, std::size_t spread) {

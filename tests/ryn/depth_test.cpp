@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "ryn/util/equality.h"
 #include "ryn/util/path_utils.h"
 #include "ryn/util/property_utils.h"
+#include "ryn/util/serialize.h"
+#include "ryn/util/stream_writer.h"
 #include "ryn/util/trait_utils.h"
 #include "tests/ryn/foreign_unit.h"
 #include "tests/support/failing_allocator.h"
@@ -80,6 +83,47 @@ TEST_P(Depth, ATreeThatIsTooDeepGivesAnErrorAndNoWrongAnswer) {
     EXPECT_FALSE(messages.empty());
     for (const std::string& message : messages)
       EXPECT_EQ(message, "RYN: An internal error has occurred.");
+  });
+}
+
+// Each level of this chain is a nil with two traits of one name: the level inside it, and a nil that bears a number.
+// Placing the second trait of a level compares it with the first, which ranks the traits of the level inside, whose
+// ranking was learnt when that level was placed. So the load takes the stack of one level's comparison, at any depth,
+// where ranking every level below again would take the stack of all of them.
+TEST(DeepTrees, ALoadRanksEachLevelOfNestedTraitsOnce) {
+  struct Sink final : Util::BinaryDataConsumer {
+    void Consume(const void* data, std::uint32_t count) override {
+      bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
+                   static_cast<const unsigned char*>(data) + count);
+    }
+    std::vector<unsigned char> bytes;
+  } sink;
+  Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(sink);
+  const auto bearer = [&](std::uint32_t number) {
+    stream.BeginUnit();
+    stream.OnNil();
+    stream.OnTrait(Title("y"));
+    stream.BeginUnit();
+    stream.OnDWord(number);
+    stream.EndUnit();
+    stream.EndUnit();
+  };
+  constexpr int Levels = 2000;
+  for (int level = 0; level < Levels; ++level) {
+    stream.BeginUnit();
+    stream.OnNil();
+    stream.OnTrait(Title("x"));
+  }
+  bearer(1);
+  for (int level = 0; level < Levels; ++level) {
+    stream.OnTrait(Title("x"));
+    bearer(2);
+    stream.EndUnit();
+  }
+  RunOnThread(1 * MiB, [&] {
+    UnitPtr loaded;
+    EXPECT_EQ(RaisedBy([&] { loaded = Util::DeserializeUnit(sink.bytes, Factory()); }).thrown, Thrown::Nothing);
+    EXPECT_NE(loaded, nullptr);
   });
 }
 

@@ -291,9 +291,7 @@ TEST_P(ScatteredOrder, TraitsBesideOnesThatBearLongRunsArePlacedAsAddPlacesThem)
 
 // Units whose traits bear traits in turn, level after level, are ranked by the comparisons of every level above them,
 // which share what they learn for as long as the load or the copy lasts. Many traits are equal to one before them and
-// dropped, so the units made next may come to lie where those lay: nothing learnt of a dropped unit may answer for
-// one of them. Composites of different names form cycles in the order, so the place of a trait depends on every
-// answer.
+// dropped. Composites of different names form cycles in the order, so the place of a trait depends on every answer.
 TEST_P(ScatteredOrder, NestedTraitsLoadAndCopyAsAddingEachInTurn) {
   for (std::uint32_t seed = 0; seed < 150 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
@@ -304,9 +302,12 @@ TEST_P(ScatteredOrder, NestedTraitsLoadAndCopyAsAddingEachInTurn) {
       const Kind::DWord number = below(3);
       if (depth > 0 && below(3) == 0) {
         record.value = [](Util::UnitWalker& walker) { Util::ReportValue(walker, Kind::Composite{}); };
-        for (const char* name : {"a", "b", "z"})
-          if (below(2) == 0)
-            record.properties.push_back(make(depth - 1)), record.properties.back().name = Title(name);
+        for (const char* name : {"a", "b", "z"}) {
+          if (below(2) == 0) {
+            record.properties.push_back(make(depth - 1));
+            record.properties.back().name = Title(name);
+          }
+        }
       } else if (below(2) == 0) {
         record.value = [number](Util::UnitWalker& walker) { Util::ReportValue(walker, number); };
       } else {
