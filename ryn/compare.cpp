@@ -173,7 +173,6 @@ class Comparison {
   bool AnyPlainMissing(TraitSpan traits, TraitSpan among);
 
   // The ranks that outlive this comparison, where both units are ours throughout and a scope is open; null otherwise.
-  [[gnu::noinline]] bool MayRemember(const View::Unit& left, const View::Unit& right);
 
   // Ranking the traits of a unit ranks the traits of theirs, once for every rival. Without this record, nested traits
   // would cost time exponential in their depth.
@@ -189,6 +188,7 @@ class Comparison {
 
   const ProbeScope* probe_;
   OrderScope* order_;
+  std::size_t unitsCompared_ = 0;  // How much a ranking cost, and so whether a scope should note it.
 };
 
 // Most texts that are compared are equal, and comparing their bytes finds that out faster than the walk of characters
@@ -308,6 +308,7 @@ const View::Trait* OnlyTraitOf(const TraitsHolder* own) {
 bool IsLeaf(const View::Unit& unit) { return !IsContainer(unit) && !HasAnyTrait(unit); }
 
 int Comparison::Units(const View::Unit& left, const View::Unit& right) {
+  ++unitsCompared_;
   if (&left == &right)
     return 0;
   if (PerformValueCompare compare{*this}; ApplyToBareTwins(compare, left, right))
@@ -694,23 +695,20 @@ int Comparison::Composites(const View::CompositeValue& left, const View::Composi
 bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
   if (IsLeaf(left) || IsLeaf(right))
     return Units(left, right) < 0;
-  if (MayRemember(left, right)) {
+  if (order_ != nullptr) {
     if (const std::optional<bool> known = order_->KnownRank(left, right))
       return *known;
-    const bool less = Units(left, right) < 0;
-    order_->LearnRank(left, right, less);
-    return less;
   }
   const UnitPair pair(&left, &right);
   if (const auto known = rankedSiblings_.find(pair); known != rankedSiblings_.end())
     return known->second;
+  const std::size_t before = unitsCompared_;
   const bool less = Units(left, right) < 0;
-  rankedSiblings_.emplace(pair, less);
+  if (order_ != nullptr && unitsCompared_ - before >= OrderScope::WorthRemembering && order_->MayRemember(left, right))
+    order_->LearnRank(left, right, less);
+  else
+    rankedSiblings_.emplace(pair, less);
   return less;
-}
-
-bool Comparison::MayRemember(const View::Unit& left, const View::Unit& right) {
-  return order_ != nullptr && order_->MayRemember(order_->GetKnown(), left, right);
 }
 
 }  // namespace
@@ -755,7 +753,9 @@ OrderScope::~OrderScope() {
   innermostOrderScope = outer_;
 }
 
-bool OrderScope::MayRemember(Known& known, const View::Unit& left, const View::Unit& right) {
+// Out of line, as these are, so that each level of nested comparisons takes as little stack as it can.
+[[gnu::noinline]] bool OrderScope::MayRemember(const View::Unit& left, const View::Unit& right) {
+  Known& known = GetKnown();
   return oursAlone_ || (IsOursThroughout(left, known.ours) && IsOursThroughout(right, known.ours));
 }
 
@@ -765,27 +765,21 @@ OrderScope::Known& OrderScope::GetKnown() {
   return *known_;
 }
 
-std::optional<bool> OrderScope::KnownRank(const View::Unit& left, const View::Unit& right) {
-  return GetKnown().Recall(known_->ranks, left, right);
+// Nothing that was not ours throughout was noted, and a unit that went no longer answers for its place.
+[[gnu::noinline]] std::optional<bool> OrderScope::KnownRank(const View::Unit& left, const View::Unit& right) {
+  return known_ ? known_->Recall(known_->ranks, left, right) : std::nullopt;
+}
+
+[[gnu::noinline]] std::optional<bool> OrderScope::KnownEquality(const View::Unit& left, const View::Unit& right) {
+  return known_ ? known_->Recall(known_->equal, left, right) : std::nullopt;
 }
 
 void OrderScope::LearnRank(const View::Unit& left, const View::Unit& right, bool less) {
-  known_->Note(known_->ranks, left, right, less);
+  GetKnown().Note(known_->ranks, left, right, less);
 }
 
-OrderScope::Equality OrderScope::KnownEquality(const View::Unit& left, const View::Unit& right) {
-  Known& known = GetKnown();
-  if (!MayRemember(known, left, right))
-    return Equality::NotOurs;
-  const std::optional<bool> equal = known.Recall(known.equal, left, right);
-  if (!equal)
-    return Equality::Unknown;
-  return *equal ? Equality::Equal : Equality::Unequal;
-}
-
-// The units are ours throughout, as the question before the test found.
 void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, bool equal) {
-  known_->Note(known_->equal, left, right, equal);
+  GetKnown().Note(known_->equal, left, right, equal);
 }
 
 // Only a container or a unit with traits is remembered, by any scope. Where there is no memory to count a place, what

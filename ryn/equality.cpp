@@ -213,15 +213,18 @@ namespace {
 // Looked at only through the class, so that a unit of another implementation sees no call.
 bool BearsOwnTraits(const View::Unit& unit) { return IsOwnUnit(unit) && !IsKnownEmpty(unit.GetTraits()); }
 
+// The tests of pairs that bear traits, so far, on this thread: what one cost tells whether a scope should note it.
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::size_t traitBearingTests = 0;
+
 // Out of line, so that the test of units outside any scope takes no more stack for each level than it always did.
 [[gnu::noinline]] bool UnitsEqualInScope(OrderScope& scope, const View::Unit& left, const View::Unit& right) {
   if (!BearsOwnTraits(left) || !BearsOwnTraits(right))
     return TraitsAndValuesEqual(left, right);
-  const OrderScope::Equality known = scope.KnownEquality(left, right);
-  if (known == OrderScope::Equality::Equal || known == OrderScope::Equality::Unequal)
-    return known == OrderScope::Equality::Equal;
+  if (const std::optional<bool> known = scope.KnownEquality(left, right))
+    return *known;
+  const std::size_t before = ++traitBearingTests;
   const bool equal = TraitsAndValuesEqual(left, right);
-  if (known == OrderScope::Equality::Unknown)
+  if (traitBearingTests - before >= OrderScope::WorthRemembering && scope.MayRemember(left, right))
     scope.LearnEquality(left, right, equal);
   return equal;
 }

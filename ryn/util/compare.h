@@ -4,6 +4,7 @@
 // NaN compares 1 in both directions. Both stay as they are because stored trait order depends on them.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -109,23 +110,21 @@ class OrderScope final : public Common::NonCopyable, private UnitWatcher {
 
   struct Known;
 
-  // Made when first needed, as most comparisons meet no nested traits.
-  Known& GetKnown();
+  // An answer that took fewer comparisons or tests of units than this costs less to find again than to note.
+  static constexpr std::size_t WorthRemembering = 4;
 
-  // Whether what is learnt of the two may last: whether they are ours throughout.
-  bool MayRemember(Known& known, const View::Unit& left, const View::Unit& right);
+  // Whether what is learnt of the two may last: whether they are ours throughout. It may read them whole, once.
+  bool MayRemember(const View::Unit& left, const View::Unit& right);
 
-  // For two units that may be remembered: whether the first ranks below the second, if that is known.
+  // What was noted of two units, which must be ones that may be remembered, if anything.
   std::optional<bool> KnownRank(const View::Unit& left, const View::Unit& right);
+  std::optional<bool> KnownEquality(const View::Unit& left, const View::Unit& right);
   void LearnRank(const View::Unit& left, const View::Unit& right, bool less);
-
-  // Whether two units that bear traits are equal, if that is known; and if not, whether it may be learnt, for units
-  // of ours throughout. Asked and told apart from the test, so that the recursion of the test takes no more stack.
-  enum class Equality { Equal, Unequal, Unknown, NotOurs };
-  Equality KnownEquality(const View::Unit& left, const View::Unit& right);
   void LearnEquality(const View::Unit& left, const View::Unit& right, bool equal);
 
  private:
+  // Made when first needed, as most comparisons meet no nested traits.
+  Known& GetKnown();
   void OnGone(const View::Unit& unit) noexcept override;
 
   LastingHashScope hashes_;

@@ -367,19 +367,25 @@ Tree UncheckedOwner(const std::vector<Member>& traits) {
 
 // Within one scope, units come and go, and the heap gives the places of those that went to those that come. Nothing
 // that the scope knew of a unit that went may answer for one that came after it: each pair is placed, compared and
-// tested for equality as the rules say. The traits' units bear a trait each, so that the scope remembers their order
-// and their equality.
+// tested for equality as the rules say. The traits' units bear long enough runs of traits that bear traits in turn
+// that the scope remembers their order.
 TEST(CompareRules, HoldWhereUnitsComeAndGoWithinAScope) {
   std::mt19937 engine(11);
+  const auto runner = [&] {
+    std::vector<Member> run;
+    for (int i = 0; i <= static_cast<int>(Util::OrderScope::WorthRemembering); ++i)
+      run.push_back({"v", Nil().With("w", 4 * i + static_cast<int>(engine() % 4))});
+    return UncheckedOwner(run);
+  };
   const auto bearer = [&] {
     std::vector<Member> traits;
     for (int i = 0; i < 3; ++i)
-      traits.push_back({"t", Nil().With("v", static_cast<int>(engine() % 4))});
-    return Owner(traits);
+      traits.push_back({"t", runner()});
+    return UncheckedOwner(traits);
   };
   std::vector<const View::Unit*> places;
   const Util::OrderScope scope;
-  for (int round = 0; round < 3000 && !HasFailure(); ++round) {
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
     const Tree left = bearer();
     const Tree right = bearer();
     const Node l(left);

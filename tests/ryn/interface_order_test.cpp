@@ -251,19 +251,24 @@ TEST(CallOrder, CompareCallsAUnitInsideOurCompositesAsThePlainWalk) {
 
 // What comparisons learn of nested traits lasts for a whole scope of them, but only where the units are ours
 // throughout: a unit of another implementation deep inside traits of traits sees every call that it would see with
-// each comparison on its own.
+// each comparison on its own. The chains are deep enough that a scope would remember what it learns of them.
 TEST(CallOrder, ComparisonsInAScopeCallAUnitOfOthersAsEachOnItsOwn) {
   const auto placeAll = [](bool inScope) {
     std::string calls;
     std::optional<Util::OrderScope> scope;
     if (inScope)
       scope.emplace();
+    const auto chain = [](C::UnitPtr unit) {
+      for (std::size_t level = 0; level <= Util::OrderScope::WorthRemembering; ++level) {
+        C::UnitPtr above = Factory().CreateNil();
+        Util::AddTrait(*above, Title("v"), std::move(unit), Factory());
+        unit = std::move(above);
+      }
+      return unit;
+    };
     const auto bearer = [&](std::uint32_t value) {
-      C::UnitPtr recorded = Factory().CreateNil();
-      Util::AddTrait(*recorded, Title("v"), std::make_unique<RecordingUnit>(Factory().CreateDWord(value), calls),
-                     Factory());
-      C::UnitPtr plain = Factory().CreateNil();
-      Util::AddTrait(*plain, Title("v"), Factory().CreateDWord(value + 1), Factory());
+      C::UnitPtr recorded = chain(std::make_unique<RecordingUnit>(Factory().CreateDWord(value), calls));
+      C::UnitPtr plain = chain(Factory().CreateDWord(value + 1));
       C::UnitPtr unit = Factory().CreateNil();
       Util::AddTrait(*unit, Title("t"), std::move(recorded), Factory());
       Util::AddTrait(*unit, Title("t"), std::move(plain), Factory());
