@@ -90,7 +90,9 @@ UnitPtr DiffUnits(const View::Unit& left, const View::Unit& right, UnitFactory& 
   return DiffTraits(left, right, factory, DiffValues(left, right, factory));
 }
 
-UnitPtr DiffTraits(const View::Unit& left, const View::Unit& right, UnitFactory& factory, UnitPtr valueDiff) {
+// Out of line: inlined into `DiffUnits`, the walk of traits would add its frame to every level of a nested diff.
+[[gnu::noinline]] UnitPtr DiffTraits(const View::Unit& left, const View::Unit& right, UnitFactory& factory,
+                                     UnitPtr valueDiff) {
   // A whole replacement brings all its traits along, so there is nothing to record.
   if (valueDiff && HasTrait(*valueDiff, Marker::FullElementCopy)) {
     CopyTraits(right, *valueDiff, factory);

@@ -216,29 +216,25 @@ bool BearsOwnTraits(const View::Unit& unit) { return IsOwnUnit(unit) && !IsKnown
 // The tests of pairs that bear traits, so far, on this thread: what one cost tells whether a scope should note it.
 [[gnu::tls_model("initial-exec")]] constinit thread_local std::size_t traitBearingTests = 0;
 
-// Out of line, so that the test of units outside any scope takes no more stack for each level than it always did.
-[[gnu::noinline]] bool UnitsEqualInScope(OrderScope& scope, const View::Unit& left, const View::Unit& right) {
-  if (!BearsOwnTraits(left) || !BearsOwnTraits(right))
-    return TraitsAndValuesEqual(left, right);
-  if (const std::optional<bool> known = scope.KnownEquality(left, right))
-    return *known;
-  const std::size_t before = ++traitBearingTests;
-  const bool equal = TraitsAndValuesEqual(left, right);
-  if (traitBearingTests - before >= OrderScope::WorthRemembering && scope.MayRemember(left, right))
-    scope.LearnEquality(left, right, equal);
-  return equal;
-}
-
 }  // namespace
 
+// In a scope, a test that took several tests of pairs that bear traits is noted. The recursion of nested units goes
+// through this one frame, in a scope or not, so that it takes no more stack than it did without scopes.
 bool UnitsEqual(const View::Unit& left, const View::Unit& right) {
   if (&left == &right)
     return true;
   if (ValueComparator comparator; ApplyToBareTwins(comparator, left, right))
     return comparator.equal;
-  if (OrderScope* const scope = OrderScope::Current(); scope != nullptr)
-    return UnitsEqualInScope(*scope, left, right);
-  return TraitsAndValuesEqual(left, right);
+  OrderScope* const scope = OrderScope::Current();
+  if (scope == nullptr || !BearsOwnTraits(left) || !BearsOwnTraits(right))
+    return TraitsAndValuesEqual(left, right);
+  if (const std::optional<bool> known = scope->KnownEquality(left, right))
+    return *known;
+  const std::size_t before = ++traitBearingTests;
+  const bool equal = TraitsAndValuesEqual(left, right);
+  if (traitBearingTests - before >= OrderScope::WorthRemembering && scope->MayRemember(left, right))
+    scope->LearnEquality(left, right, equal);
+  return equal;
 }
 
 bool UnitValuesEqual(const View::Unit& left, const View::Unit& right) {
