@@ -367,25 +367,25 @@ Tree UncheckedOwner(const std::vector<Member>& traits) {
 
 // Within one scope, units come and go, and the heap gives the places of those that went to those that come. Nothing
 // that the scope knew of a unit that went may answer for one that came after it: each pair is placed, compared and
-// tested for equality as the rules say. The traits' units bear long enough runs of traits that bear traits in turn
-// that the scope remembers their order.
+// tested for equality as the rules say. The traits' units are chains of traits just deep enough that the scope
+// remembers their order and their equality, and small, so that the heap soon gives their places out again.
 TEST(CompareRules, HoldWhereUnitsComeAndGoWithinAScope) {
   std::mt19937 engine(11);
-  const auto runner = [&] {
-    std::vector<Member> run;
-    for (int i = 0; i <= static_cast<int>(Util::OrderScope::WorthRemembering); ++i)
-      run.push_back({"v", Nil().With("w", 4 * i + static_cast<int>(engine() % 4))});
-    return UncheckedOwner(run);
+  const auto chain = [&] {
+    Tree unit = static_cast<int>(engine() % 4);
+    for (std::size_t level = 0; level <= Util::OrderScope::WorthRemembering; ++level)
+      unit = Nil().With("v", unit);
+    return unit;
   };
   const auto bearer = [&] {
     std::vector<Member> traits;
     for (int i = 0; i < 3; ++i)
-      traits.push_back({"t", runner()});
+      traits.push_back({"t", chain()});
     return UncheckedOwner(traits);
   };
   std::vector<const View::Unit*> places;
   const Util::OrderScope scope;
-  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+  for (int round = 0; round < 3000 && !HasFailure(); ++round) {
     const Tree left = bearer();
     const Tree right = bearer();
     const Node l(left);
