@@ -782,13 +782,15 @@ void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, 
   GetKnown().Note(known_->equal, left, right, equal);
 }
 
-// Only a container or a unit with traits is remembered, by any scope. Where there is no memory to count a place, what
-// is known of pairs goes whole.
+// Pairs and hashes are remembered only of containers and units with traits. Whether a unit is ours is remembered of
+// any unit but a plain leaf, an error without traits included, whose records may be another module's. Where there is
+// no memory to count a place, what is known of pairs goes whole.
 void OrderScope::OnGone(const View::Unit& unit) noexcept {
+  if (known_)
+    known_->ours.erase(&unit);
   if (!IsLeaf(unit)) {
     hashes_.Forget(unit);
     if (known_) {
-      known_->ours.erase(&unit);
       try {
         ++known_->generations[&unit];
       } catch (const std::bad_alloc&) {
