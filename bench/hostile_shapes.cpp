@@ -275,6 +275,35 @@ DiffPair PlainEntry(std::size_t size) {
   return {std::move(object.Tags("E").bytes), std::move(diff.bytes), static_cast<int>(removals)};
 }
 
+// A chain of composites, each the only property of the one above, down to a number.
+void Chain(StreamWriter& out, std::uint32_t number, int levels) {
+  for (int level = 0; level < levels; ++level)
+    out.Tags("UCP").String("p");
+  out.Tags("U").DWord(number).Tags("E");
+  for (int level = 0; level < levels; ++level)
+    out.Tags("E");
+}
+
+// A unit with two traits of one name, each a chain of composites, and a diff whose one plain entry for that name is
+// such a chain too, which meets the two in turn. The size is that of the three chains together. The two chains that
+// the entry makes are equal, and stay as one trait.
+DiffPair DeepEntry(std::size_t size) {
+  using namespace std::string_view_literals;
+  StreamWriter level;
+  level.Tags("UCP").String("p").Tags("E");
+  const auto levels = static_cast<int>(size / (3 * level.bytes.size()));
+  StreamWriter object;
+  object.Tags("UC");
+  for (std::uint32_t number = 1; number <= 2; ++number) {
+    object.Tags("T").String("k");
+    Chain(object, number, levels);
+  }
+  StreamWriter diff;
+  diff.Tags("UCT").String("PackedDiff").Tags("U\0E"sv).Tags("T").String("k");
+  Chain(diff, 3, levels);
+  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes), 1};
+}
+
 int CountTraits(const Tree& tree) {
   int count = 0;
   Check(Data_CountTraitValues(tree.get(), "", "k", &count));
@@ -296,20 +325,24 @@ constexpr std::array<DiffShape, 4> DiffShapes{{
 
 constexpr std::array<std::size_t, 2> DiffSizes{128 << 10, 1 << 20};
 
-std::string DiffName(const DiffShape& shape, std::size_t size) {
-  return NameOf("hostile merge", shape.name, std::to_string(size));
+// Smaller, as each level of the merge goes down the stack.
+constexpr DiffShape Deep{"one plain entry, a deep chain, for two chains of one name", DeepEntry, CountTraits};
+constexpr std::array<std::size_t, 2> DeepSizes{16 << 10, 128 << 10};
+
+void RegisterHandMadeDiff(const DiffShape& shape, const std::array<std::size_t, 2>& sizes) {
+  for (const std::size_t size : sizes) {
+    const DiffPair pair = shape.make(size);
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(pair.object), Load(pair.diff));
+    const auto merge = [trees] { return ApplyDiff(trees->first, trees->second); };
+    Require(shape.count(merge()) == pair.count, "a hand-made diff leaves what it should");
+    Measure(NameOf("hostile merge", shape.name, std::to_string(size)), merge);
+  }
 }
 
 void RegisterHandMadeDiffs() {
-  for (const DiffShape& shape : DiffShapes) {
-    for (const std::size_t size : DiffSizes) {
-      const DiffPair pair = shape.make(size);
-      const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(pair.object), Load(pair.diff));
-      const auto merge = [trees] { return ApplyDiff(trees->first, trees->second); };
-      Require(shape.count(merge()) == pair.count, "a hand-made diff leaves what it should");
-      Measure(DiffName(shape, size), merge);
-    }
-  }
+  for (const DiffShape& shape : DiffShapes)
+    RegisterHandMadeDiff(shape, DiffSizes);
+  RegisterHandMadeDiff(Deep, DeepSizes);
 }
 
 void PrintHandMadeDiffs(const Results& results) {
@@ -319,6 +352,9 @@ void PrintHandMadeDiffs(const Results& results) {
     PrintTimes(results, "hostile merge", shape.name, DiffSizes);
     std::puts("");
   }
+  std::printf("\n| hand-made diff | merge 16 KiB | merge 128 KiB | growth |\n|---|---|---|---|\n| %s |", Deep.name);
+  PrintTimes(results, "hostile merge", Deep.name, DeepSizes);
+  std::puts("");
 }
 
 // One trait of a group of three, an array of the group's number and a composite. Inside a group the composites form a

@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <boost/unordered_map.hpp>
+
 #include "common/error.h"
 #include "common/error_code.h"
+#include "common/stack_guard.h"
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/property_holder.h"
@@ -155,11 +158,48 @@ UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
   return array;
 }
 
+// What the plans of one scope know of the units below the composites that they read: whether each is ours throughout,
+// and whether a state marker lies on it or anywhere down its properties. Every level of a deep entry is planned when
+// the entry meets its second trait, and each plan would otherwise read all the levels below its own again.
+struct Findings {
+  OwnershipKnown ownership;
+  boost::unordered_map<const View::Unit*, bool> stateMarked;
+};
+
+bool HasStateMarker(const View::Unit& unit) {
+  return std::ranges::any_of(StateGroups, [&](const Markers group) {
+    return std::ranges::any_of(group, [&](const Title* marker) { return HasTrait(unit, *marker); });
+  });
+}
+
+// What `HasAnyInTree` tells of all the state groups together, for a unit of ours throughout. Only composites that hold
+// properties are noted; the walk goes down the stack like the one it stands for.
+bool HasStateMarkerInTree(const View::Unit& unit, Findings& findings) {
+  Common::CheckStackDepth();
+  if (HasStateMarker(unit))
+    return true;
+  bool marked = false;
+  WithValue<Kind::Composite>(unit, [&](const View::CompositeValue& value) {
+    const CompositeValueHolder::Items properties = AsOwn<CompositeValueHolder>(value)->GetItems();
+    if (properties.empty())
+      return;
+    if (const auto found = findings.stateMarked.find(&unit); found != findings.stateMarked.end()) {
+      marked = found->second;
+      return;
+    }
+    marked = std::ranges::any_of(properties, [&](const Construction::Property* property) {
+      return HasStateMarkerInTree(property->GetValue(), findings);
+    });
+    findings.stateMarked.emplace(&unit, marked);
+  });
+  return marked;
+}
+
 // Whether the property can come out of the second pass: marked "Added", or with something for a name that the result
 // lacks. False only where `ResolveMissingProperty` gives null, reading the same markers, and calls no factory.
-bool MayComeLate(const View::Unit& diff) {
+bool MayComeLate(const View::Unit& diff, Findings& findings) {
   return HasTrait(diff, Marker::Added) || HasTrait(diff, Marker::AddOrUpdate) || IsArray(diff) ||
-         std::ranges::any_of(StateGroups, [&](const Markers group) { return HasAnyInTree(diff, group); });
+         HasStateMarkerInTree(diff, findings);
 }
 
 // The places of the properties that may come late, or nothing where a property is not ours throughout, which must
@@ -168,15 +208,20 @@ using Plan = std::optional<std::vector<std::size_t>>;
 
 // A unit too deep for the stack that is left gives no plan, so that the error comes, if at all, where the plain
 // passes raise it.
-Plan MakePlan(const CompositeValueHolder& diff) try {
+Plan MakePlan(const CompositeValueHolder& diff, Findings& findings) try {
   std::vector<std::size_t> places;
   const CompositeValueHolder::Items items = diff.GetItems();
   for (std::size_t place = 0; place < items.size(); ++place) {
     const Construction::Property& property = *items[place];
-    // Only a unit that is ours throughout has a hash.
-    if (typeid(property) != typeid(PropertyHolder) || !HashUnit(property.GetValue()))
+    if (typeid(property) != typeid(PropertyHolder))
       return std::nullopt;
-    if (MayComeLate(property.GetValue()))
+    if (!IsOursThroughout(property.GetValue(), findings.ownership)) {
+      // Hashed all the same, as hashing compares the units of traits down to the first unit that is not ours, and
+      // such a unit is to see those calls whatever plans know.
+      static_cast<void>(HashUnit(property.GetValue()));
+      return std::nullopt;
+    }
+    if (MayComeLate(property.GetValue(), findings))
       places.push_back(place);
   }
   return places;
@@ -197,6 +242,7 @@ struct UpdatePlans::Plans {
     Plan plan;
   };
   std::unordered_map<const CompositeValueHolder*, Entry> byDiff;
+  Findings findings;
 };
 
 UpdatePlans::UpdatePlans(bool plans) : outer_(openPlans), plans_(plans) { openPlans = this; }
@@ -225,7 +271,7 @@ const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
   if (added)
     return nullptr;
   if (!entry.planned) {
-    entry.plan = MakePlan(*diff);
+    entry.plan = MakePlan(*diff, plans->findings);
     entry.planned = true;
   }
   return entry.plan ? &*entry.plan : nullptr;

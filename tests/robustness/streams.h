@@ -109,8 +109,9 @@ inline std::string OneEntryForEachTrait() {
   using namespace std::string_literals;
   const std::string removed = "U\0T"s + NameItem(u"Removed") + "U\0EE"s;
   const std::string added = "U\0T"s + NameItem(u"Added") + "U\0EE"s;
-  const std::string entry = "UCP" + NameItem(u"a") + removed + 'P' + NameItem(u"b") + added + 'P' + NameItem(u"v") +
-                            DWordUnit(7) + 'P' + NameItem(u"w") + removed + 'E';
+  const std::string nested = "UCP" + NameItem(u"v") + DWordUnit(8) + 'E';
+  const std::string entry = "UCP" + NameItem(u"a") + removed + 'P' + NameItem(u"b") + added + 'P' + NameItem(u"n") +
+                            nested + 'P' + NameItem(u"v") + DWordUnit(7) + 'P' + NameItem(u"w") + removed + 'E';
   return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
 }
 

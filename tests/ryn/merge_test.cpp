@@ -308,6 +308,28 @@ TEST(MergeTraits, APlainEntryMakesOfEachTraitWhatItMakesOfThatOneAlone) {
   ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
 }
 
+// The same where the entry's composites nest: what the plan of one level learnt of the units below it answers for the
+// levels above, and a state marker deep down still comes out for each trait that lacks the names around it.
+TEST(MergeTraits, APlainEntryOfNestedCompositesMakesOfEachTraitWhatItMakesOfThatOneAlone) {
+  const Tree counted = Tree(1).With("IncrementState", 5);
+  const auto nested = [](Tree tree, int levels) {
+    for (int level = 0; level < levels; ++level)
+      tree = P(tree);
+    return tree;
+  };
+  const Tree entry = Composite(
+      {{"k", nested(counted, 3)}, {"m", nested(Composite({{"q", 1}, {"r", Removed(2)}}), 3)}, {"n", nested(5, 3)}});
+  std::vector<Tree> traits;
+  for (int depth = 0; depth < 3; ++depth) {
+    traits.push_back(Composite({{"k", nested(Composite(), depth)}, {"m", nested(Composite({{"r", 2}}), depth)}}));
+    traits.push_back(Composite({{"n", nested(Composite(), depth)}, {"m", nested(Composite(), depth)}}));
+  }
+  std::vector<Tree> alone;
+  for (const Tree& trait : traits)
+    alone.push_back(Util::InternalMerge(trait, entry, Factory()));
+  ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+}
+
 // Traits of another implementation that hand out, for each call, copies made by our own factory. One copy's
 // composites may come to lie where another's lay.
 class CopiedTrait final : public View::Trait {
