@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -12,6 +14,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -150,43 +153,147 @@ void GrowTo(std::vector<Item>& items, std::size_t fixed, std::size_t growing) {
     items.reserve(grown);
 }
 
-bool TraitLess(const Construction::TraitPtr& left, const Construction::TraitPtr& right) {
-  return std::is_lt(OrderPlainTraits(*left, *right));
+}  // namespace
+
+// What the sort of waiting traits reads of each, gathered in one pass in the order in which they came, which is mostly
+// the order in which they lie in memory: the text of the name, the kind of a plain unit, and for a plain number, truth
+// value or nil a word that orders it as its value does. The sort compares these, and reads the traits themselves only
+// where two of one name and kind have no such words, so that it doesn't wait for memory at every comparison.
+struct TraitSortKey {
+  static constexpr std::uint8_t NoKind = 0xFF;
+
+  const char* name;
+  std::uint64_t word;
+  std::uint32_t place;  // Among the waiting traits, or the holder's.
+  std::uint8_t kind;    // The value's, for a plain unit.
+  bool worded;
+  bool plain;
+  bool present;  // One of the holder's.
+  bool taken;    // Into the holder's new list.
+};
+
+namespace {
+
+// Unsigned order of the words is the order of the values: signed numbers are offset, and the sign of a double flips
+// the rest of its bits, with the two zeros made one, as they are equal.
+template <class Value>
+std::uint64_t OrderWord(Value value) {
+  if constexpr (std::is_same_v<Value, double>) {
+    const auto bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+  } else if constexpr (std::is_signed_v<Value>) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) ^ (std::uint64_t{1} << 63);
+  } else {
+    return static_cast<std::uint64_t>(value);
+  }
 }
 
-// A stable merge sort in the room that `buffer` lends, so that it needs no memory.
-void SortTraits(std::span<Construction::TraitPtr> traits, std::span<Construction::TraitPtr> buffer) noexcept {
-  std::span<Construction::TraitPtr> from = traits;
-  std::span<Construction::TraitPtr> to = buffer.first(traits.size());
-  const std::size_t size = traits.size();
+// Whether the unit holds a K; if it is plain, its key gets the kind, and the word where there is one.
+template <class K>
+bool KeyOfKind(const View::Unit& unit, TraitSortKey& key) {
+  const auto* own = AsOwn<Object<typename HolderOf<K>::Type>>(unit);
+  if (own == nullptr)
+    return false;
+  if constexpr (std::is_same_v<K, Kind::Nil>) {
+    key.worded = true;
+  } else if constexpr (ScalarKind<K>) {
+    key.word = OrderWord(own->GetHolder().GetValue());
+    key.worded = true;
+  }
+  key.kind = static_cast<std::uint8_t>(IndexOfKind<K>);
+  return true;
+}
+
+TraitSortKey KeyOf(const View::Trait& trait, std::size_t place, bool present) {
+  TraitSortKey key{};
+  key.name = trait.GetName().GetText();
+  key.place = static_cast<std::uint32_t>(place);
+  key.kind = TraitSortKey::NoKind;
+  key.plain = IsPlain(trait);
+  key.present = present;
+  if (key.plain) {
+    const View::Unit& unit = trait.GetValue();
+    const auto tryEach = [&]<class... K>(std::tuple<K...>*) { return (KeyOfKind<K>(unit, key) || ...); };
+    tryEach(static_cast<AllKinds*>(nullptr));
+  }
+  return key;
+}
+
+// The traits that keys stand for.
+struct KeyedTraits {
+  const View::Trait& operator[](const TraitSortKey& key) const {
+    return key.present ? *present[key.place] : *waiting[key.place];
+  }
+
+  std::span<const Construction::TraitPtr> waiting;
+  TraitSpan present;
+};
+
+// The same as `OrderPlainTraits` of the traits that the keys stand for.
+std::weak_ordering OrderKeys(const TraitSortKey& left, const TraitSortKey& right, const KeyedTraits& traits) {
+  if (left.name != right.name) {
+    if (const int byName = std::strcmp(left.name, right.name); byName != 0)
+      return byName <=> 0;
+  }
+  if (left.kind != right.kind && left.kind != TraitSortKey::NoKind && right.kind != TraitSortKey::NoKind)
+    return left.kind <=> right.kind;
+  if (left.worded && right.worded)
+    return left.word <=> right.word;
+  return OrderPlainTraits(traits[left], traits[right]);
+}
+
+// A stable merge sort of the keys in the room that `buffer` lends, so that it needs no memory.
+void SortKeys(std::span<TraitSortKey> keys, std::span<TraitSortKey> buffer, const KeyedTraits& traits) noexcept {
+  const auto less = [&](const TraitSortKey& left, const TraitSortKey& right) {
+    return std::is_lt(OrderKeys(left, right, traits));
+  };
+  std::span<TraitSortKey> from = keys;
+  std::span<TraitSortKey> to = buffer.first(keys.size());
+  const std::size_t size = keys.size();
   for (std::size_t width = 1; width < size; width *= 2) {
     for (std::size_t first = 0; first < size; first += 2 * width) {
-      const auto begin = std::make_move_iterator(from.begin());
       const std::size_t middle = std::min(first + width, size);
       const std::size_t last = std::min(first + 2 * width, size);
-      std::merge(begin + first, begin + middle, begin + middle, begin + last, to.begin() + first, TraitLess);
+      std::merge(from.begin() + first, from.begin() + middle, from.begin() + middle, from.begin() + last,
+                 to.begin() + first, less);
     }
     std::swap(from, to);
   }
-  if (from.data() != traits.data())
-    std::ranges::move(from, traits.begin());
+  if (from.data() != keys.data())
+    std::ranges::copy(from, keys.begin());
 }
 
-// Writes `present` with the sorted traits merged in, and gives the end. A trait that is equivalent to one before it is
-// left out; the others are released into the list. As the stable sort keeps the first of equivalent traits first, the
-// one kept is the one that `Add` would have kept.
-const View::Trait** MergeSorted(TraitSpan present, std::span<Construction::TraitPtr> sorted,
-                                const View::Trait** out) noexcept {
+// Writes the holder's traits with the waiting ones merged in, in the order of their sorted keys, gives the end, and
+// counts those taken that are not plain. A trait that is equivalent to one before it is left out; the others are
+// released into the list once all are merged, as a comparison may read the last one taken. As the stable sort keeps
+// the first of equivalent traits first, the one kept is the one that `Add` would have kept.
+const View::Trait** MergeSorted(const KeyedTraits& traits, std::span<Construction::TraitPtr> waiting,
+                                std::span<TraitSortKey> sorted, const View::Trait** out,
+                                std::uint32_t& notPlain) noexcept {
+  const TraitSpan present = traits.present;
   std::size_t next = 0;
-  const View::Trait* lastTaken = nullptr;
-  for (Construction::TraitPtr& trait : sorted) {
-    while (next < present.size() && std::is_lt(OrderPlainTraits(*present[next], *trait)))
+  TraitSortKey nextKey{};
+  if (!present.empty())
+    nextKey = KeyOf(*present[0], 0, true);
+  const TraitSortKey* lastTaken = nullptr;
+  for (TraitSortKey& key : sorted) {
+    while (next < present.size() && std::is_lt(OrderKeys(nextKey, key, traits))) {
       *out++ = present[next++];
-    if (next < present.size() && std::is_eq(OrderPlainTraits(*present[next], *trait)))
+      if (next < present.size())
+        nextKey = KeyOf(*present[next], next, true);
+    }
+    if (next < present.size() && std::is_eq(OrderKeys(nextKey, key, traits)))
       continue;
-    if (lastTaken != nullptr && std::is_eq(OrderPlainTraits(*lastTaken, *trait)))
+    if (lastTaken != nullptr && std::is_eq(OrderKeys(*lastTaken, key, traits)))
       continue;
-    *out++ = lastTaken = trait.release();
+    notPlain += key.plain ? 0 : 1;
+    *out++ = waiting[key.place].get();
+    key.taken = true;
+    lastTaken = &key;
+  }
+  for (const TraitSortKey& key : sorted) {
+    if (key.taken)
+      static_cast<void>(waiting[key.place].release());
   }
   return std::ranges::copy(present.subspan(next), out).out;
 }
@@ -461,15 +568,23 @@ void TraitPlacer::Commit() noexcept {
       static_cast<void>(trait.release());
   } else if (!waiting_.empty()) {
     // Within the capacity, which grew with the waiting traits.
-    sortBuffer_.resize(waiting_.size());
-    SortTraits(waiting_, sortBuffer_);
+    keys_.resize(waiting_.size());
+    keyBuffer_.resize(waiting_.size());
+    for (std::size_t place = 0; place < waiting_.size(); ++place)
+      keys_[place] = KeyOf(*waiting_[place], place, false);
+    const KeyedTraits traits{waiting_, holder_.GetItems()};
+    SortKeys(keys_, keyBuffer_, traits);
+    // A list that is refilled counts nothing, so the count of the traits that are not plain goes on from before.
+    std::uint32_t notPlain = holder_.traits_.GetTally();
     holder_.traits_.Refill(
-        room_, [&](const View::Trait** out) noexcept { return MergeSorted(holder_.GetItems(), waiting_, out); });
+        room_, [&](const View::Trait** out) noexcept { return MergeSorted(traits, waiting_, keys_, out, notPlain); });
+    holder_.traits_.SetTally(notPlain);
   }
-  if (!waiting_.empty())
+  if (tree_ && !waiting_.empty())
     holder_.CountPlainness();
   waiting_.clear();
-  sortBuffer_.clear();
+  keys_.clear();
+  keyBuffer_.clear();
   ForgetNames();
   probes_.Forget();
   tree_.reset();
@@ -486,8 +601,10 @@ void TraitPlacer::MakeRoomForOneMore() {
   room_.Reserve(present, waiting);
   if (tree_)
     tree_->Reserve(present, waiting);
-  else
-    GrowTo(sortBuffer_, 0, waiting);
+  else {
+    GrowTo(keys_, 0, waiting);
+    GrowTo(keyBuffer_, 0, waiting);
+  }
 }
 
 // Whether the sort comes to the place that the search of `Add` would find for the trait, with no comparison that can
@@ -540,7 +657,8 @@ void TraitPlacer::StartReplaying() {
       std::swap(waiting_[kept++], waiting_[index]);
   }
   waiting_.resize(kept);
-  sortBuffer_ = std::vector<Construction::TraitPtr>();
+  keys_ = std::vector<TraitSortKey>();
+  keyBuffer_ = std::vector<TraitSortKey>();
 }
 
 void TraitPlacer::ForgetNames() noexcept {

@@ -58,6 +58,8 @@ class TraitsHolder final : public Construction::Traits {
 // What a view shows for a unit whose traits it hides.
 extern const TraitsHolder EmptyTraitsHolder;
 
+struct TraitSortKey;
+
 // Adds traits to one of our holders with the outcome of its `Add` for one after the other, and with the same
 // comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. Traits that
 // wait are the exception: they are ordered in a way that can't raise, so an array among plain traits that `Add` would
@@ -109,9 +111,10 @@ class TraitPlacer {
   // wait for a sort. From then on they are in the tree, where each that follows is placed as it comes.
   std::vector<Construction::TraitPtr> waiting_;
 
-  // For the sort: its buffer, and for every name that the holder or a waiting trait has, whether all its traits are
-  // plain (see `TraitsHolder::HoldsOnlyPlainTraits`).
-  std::vector<Construction::TraitPtr> sortBuffer_;
+  // For the sort: what it reads of each waiting trait and room for a copy of that, and for every name that the holder
+  // or a waiting trait has, whether all its traits are plain (see `TraitsHolder::HoldsOnlyPlainTraits`).
+  std::vector<TraitSortKey> keys_;
+  std::vector<TraitSortKey> keyBuffer_;
   // Entries are only ever dropped all at once. Named, as the process's default resource is the host's to set.
   std::pmr::monotonic_buffer_resource namesMemory_{std::pmr::new_delete_resource()};
   std::pmr::map<const Title*, bool, ByName> plainByName_{&namesMemory_};

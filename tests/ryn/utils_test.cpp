@@ -255,12 +255,18 @@ TEST(TraitUtils, CopyTraitsAddsWhatIsMissing) {
   EXPECT_EQ(Tree(*target), Tree(1).With("t", 1).With("t", Tree(2).With("own")).With("u").With("v"));
 }
 
+bool HoldsOnlyPlainTraits(const View::Unit& unit) {
+  return AsOwn<TraitsHolder>(unit.GetTraits())->HoldsOnlyPlainTraits();
+}
+
 // An adder comes to the list that `Add` gives for one trait after the other, whatever the traits and their order: plain
 // ones, arrays of such among them, then a NaN, in an array too, and an array that holds a unit with traits, then
-// composites whose order has a cycle, units with traits and arrays of arrays; under few names, and under many.
+// composites whose order has a cycle, units with traits and arrays of arrays; under few names, and under many. The
+// holder knows as well whether all its traits are plain.
 TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
-  // The plain ones first, then the NaNs, then the cycle and the others.
-  std::vector<Tree> values = {1, 2, 1.5, "a", "b", Array(1, 2), Array(1, 3), Array(), Array("a", -0.0)};
+  // The plain ones first, then the NaNs, then the cycle and the others. The two zeros are equal.
+  std::vector<Tree> values = {
+      1, 2, 1.5, -2.5, 0.0, -0.0, true, false, Nil(), "a", "b", Array(1, 2), Array(1, 3), Array(), Array("a", -0.0)};
   const std::size_t plain = values.size();
   values.insert(values.end(), {std::nan(""), Array(1, std::nan("")), Array(Tree(1).With("own")), Tree(1).With("own"),
                                Array(Array(1))});
@@ -288,6 +294,21 @@ TEST(TraitUtils, AnAdderPlacesAsAddingOneAfterTheOther) {
     }
     adder.Finish();
     EXPECT_EQ(Stored(*added), Stored(*oneByOne)) << "round " << round;
+    EXPECT_EQ(HoldsOnlyPlainTraits(*added), HoldsOnlyPlainTraits(*oneByOne)) << "round " << round;
+  }
+}
+
+// A trait that is not plain and the only one of its name waits with the plain ones, which are sorted, and the holder
+// still knows that not all its traits are plain.
+TEST(TraitUtils, AnAdderCountsTheTraitsThatAreNotPlain) {
+  for (const Tree& odd : {Tree(std::nan("")), Tree(1).With("own"), Composite({{"a", 1}})}) {
+    const Construction::UnitPtr unit = Nil().Copy();
+    Util::TraitAdder adder(*unit, Factory());
+    for (int number = 0; number < 40; ++number)
+      adder.Add(T, Tree(40 - number).Copy());
+    adder.Add(Title("u"), odd.Copy());
+    adder.Finish();
+    EXPECT_FALSE(HoldsOnlyPlainTraits(*unit)) << testing::PrintToString(odd);
   }
 }
 
