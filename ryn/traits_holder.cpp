@@ -166,11 +166,13 @@ struct TraitSortKey {
   std::uint64_t word;
   std::uint32_t place;  // Among the waiting traits, or the holder's.
   std::uint8_t kind;    // The value's, for a plain unit.
-  bool worded;
-  bool plain;
-  bool present;  // One of the holder's.
-  bool taken;    // Into the holder's new list.
+  bool worded : 1;
+  bool plain : 1;
+  bool present : 1;  // One of the holder's.
+  bool taken : 1;    // Into the holder's new list.
 };
+
+static_assert(sizeof(TraitSortKey) == 24, "a key is as small as it can be, as each waiting trait has two");
 
 namespace {
 
