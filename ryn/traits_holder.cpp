@@ -572,8 +572,13 @@ void TraitPlacer::Commit() noexcept {
     // Within the capacity, which grew with the waiting traits.
     keys_.resize(waiting_.size());
     keyBuffer_.resize(waiting_.size());
-    for (std::size_t place = 0; place < waiting_.size(); ++place)
-      keys_[place] = KeyOf(*waiting_[place], place, false);
+    for (std::size_t place = 0; place < waiting_.size(); ++place) {
+      TraitSortKey& key = keys_[place] = KeyOf(*waiting_[place], place, false);
+      // Traits mostly hold their own copies of a name's text. Where a trait's name is that of the one before it, its
+      // key takes the same text, so that the sort finds the two names equal by where their texts lie.
+      if (place > 0 && std::strcmp(key.name, keys_[place - 1].name) == 0)
+        key.name = keys_[place - 1].name;
+    }
     const KeyedTraits traits{waiting_, holder_.GetItems()};
     SortKeys(keys_, keyBuffer_, traits);
     // A list that is refilled counts nothing, so the count of the traits that are not plain goes on from before.
