@@ -31,4 +31,14 @@ inline void CheckStackDepth() {
     Detail::MeasureStackOrThrow(frame);
 }
 
+// The stack that is left below a frame before the guard raises, or the most there can be where the thread has not been
+// measured yet.
+inline std::uintptr_t StackRoomBelow(std::uintptr_t frame) {
+  const Detail::StackReserve& reserve = Detail::stackReserve;
+  if (reserve.size == UINTPTR_MAX)
+    return UINTPTR_MAX;
+  const std::uintptr_t guarded = reserve.lowest + reserve.size;
+  return frame > guarded ? frame - guarded : 0;
+}
+
 }  // namespace Common

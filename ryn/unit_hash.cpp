@@ -97,9 +97,24 @@ std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
   return word;
 }
 
+// A unit's hash, or the frame from which hashing it ran out of stack. Each try walks down the unit as far as the stack
+// lets it, so it is tried again only with at least twice the room that it had: the search of each level of a deep
+// tree, inside the equality test of the level around it, would otherwise walk the rest of the tree once for each
+// level, with a little more or less room each time, only to fail. A hash that is not tried only makes a search test
+// each unit, which comes to the same end.
+struct Known {
+  std::uint64_t hash = 0;
+  std::uintptr_t outOfStackFrom = 0;  // Zero where the hash is known.
+};
+
+bool WorthTryingAgain(std::uintptr_t frame, std::uintptr_t failedFrom) {
+  const std::uintptr_t before = Common::StackRoomBelow(failedFrom);
+  return before > UINTPTR_MAX / 2 || Common::StackRoomBelow(frame) >= 2 * before;
+}
+
 // The hashes that units inside others left with the open scopes, for as long as one of those is open.
 struct Memo {
-  std::unordered_map<const View::Unit*, std::uint64_t> hashes;
+  std::unordered_map<const View::Unit*, Known> hashes;
   std::size_t openScopes = 0;
   std::size_t lastingScopes = 0;        // Of those open.
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
@@ -397,6 +412,7 @@ class UnitHasher {
   }
 
   bool WholeInside(const View::Unit& unit, std::uint64_t& hash, bool keeps) {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
       const bool bare = traits.GetItems().empty();
       if constexpr (InFirstWord<KindOf<Value>>) {
@@ -409,13 +425,23 @@ class UnitHasher {
       const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
       if (recalls) {
         if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
-          hash = found->second;
-          return true;
+          if (found->second.outOfStackFrom == 0) {
+            hash = found->second.hash;
+            return true;
+          }
+          if (!WorthTryingAgain(frame, found->second.outOfStackFrom))
+            return false;
         }
       }
       Hasher out(ProcessKeys().sip);
-      if (!AddValue(out, value, traits) || !AddTraits(out, traits))
-        return false;
+      try {
+        if (!AddValue(out, value, traits) || !AddTraits(out, traits))
+          return false;
+      } catch (const Common::Error& error) {
+        if (recalls && error.GetCode() == Common::ErrorCode::General)
+          NoteOutOfStack(unit, frame);
+        throw;
+      }
       hash = out.Finish();
       if (recalls && keeps)
         Remember(unit, hash);
@@ -426,14 +452,37 @@ class UnitHasher {
   void Remember(const View::Unit& unit, std::uint64_t hash) {
     if (scope_ == nullptr)
       return;
-    const auto [place, added] = memo->hashes.try_emplace(&unit, hash);
-    if (!added)
+    const auto [place, added] = memo->hashes.try_emplace(&unit, Known{hash, 0});
+    if (!added) {
+      place->second = {hash, 0};
       return;
+    }
     try {
       scope_->remembered_.push_back(&unit);
     } catch (...) {
       memo->hashes.erase(place);
       throw;
+    }
+  }
+
+  // Kept as a hash is, and forgotten with it. The frame with the most room that still ran out tells the most. Without
+  // the memory to note it, the unit is tried again next time.
+  void NoteOutOfStack(const View::Unit& unit, std::uintptr_t frame) noexcept {
+    if (scope_ == nullptr)
+      return;
+    try {
+      const auto [place, added] = memo->hashes.try_emplace(&unit, Known{0, frame});
+      if (!added) {
+        place->second.outOfStackFrom = std::max(place->second.outOfStackFrom, frame);
+        return;
+      }
+      try {
+        scope_->remembered_.push_back(&unit);
+      } catch (...) {
+        memo->hashes.erase(place);
+      }
+    } catch (...) {
+      return;
     }
   }
 

@@ -11,6 +11,7 @@
 
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/equality.h"
 #include "ryn/util/path_utils.h"
@@ -124,6 +125,76 @@ TEST(DeepTrees, ALoadRanksEachLevelOfNestedTraitsOnce) {
     UnitPtr loaded;
     EXPECT_EQ(RaisedBy([&] { loaded = Util::DeserializeUnit(sink.bytes, Factory()); }).thrown, Thrown::Nothing);
     EXPECT_NE(loaded, nullptr);
+  });
+}
+
+// Twins whose levels each hold nine small traits of one name, whose composites have an order with a cycle, and one that
+// holds the next level, each level's traits in the other order, too deep to be hashed whole on the thread's stack. The
+// comparison of each level searches its traits by their hashes and finds that the one that holds the rest can't be
+// hashed from there; the levels inside it learn that, where each of them once walked on down the rest until the stack
+// ran out again. The work is counted in the blocks that hashing allocates: a few for each level, not thousands.
+TEST(DeepTrees, AUnitTooDeepToHashIsNotTriedAgainAtEachLevelInsideIt) {
+  constexpr int Levels = 3000;
+  const auto twin = [](bool backwards) {
+    struct Sink final : Util::BinaryDataConsumer {
+      void Consume(const void* data, std::uint32_t count) override {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
+                     static_cast<const unsigned char*>(data) + count);
+      }
+      std::vector<unsigned char> bytes;
+    } sink;
+    Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(sink);
+    for (int level = 0; level < Levels; ++level) {
+      stream.BeginUnit();
+      stream.OnNil();
+      for (std::uint32_t n = 0; n < 9; ++n) {
+        const std::uint32_t i = backwards ? 8 - n : n;
+        const auto property = [&](const char* name) {
+          stream.OnProperty(Title(name));
+          stream.BeginUnit();
+          stream.OnNil();
+          stream.EndUnit();
+        };
+        stream.OnTrait(Title("k"));
+        stream.BeginUnit();
+        stream.OnArray();
+        stream.BeginUnit();
+        stream.OnDWord(i / 3);
+        stream.EndUnit();
+        stream.BeginUnit();
+        stream.OnComposite();
+        property(i % 3 == 1 ? "b" : "a");
+        if (i % 3 != 1)
+          property(i % 3 == 0 ? "z" : "b");
+        stream.EndUnit();
+        stream.EndUnit();
+      }
+      stream.OnTrait(Title("k"));
+      stream.BeginUnit();
+      stream.OnArray();
+      stream.BeginUnit();
+      stream.OnDWord(9);
+      stream.EndUnit();
+    }
+    stream.BeginUnit();
+    stream.OnNil();
+    stream.EndUnit();
+    for (int level = 0; level < Levels; ++level) {
+      stream.EndUnit();
+      stream.EndUnit();
+    }
+    return Util::DeserializeUnit(sink.bytes, Factory());
+  };
+  const UnitPtr forwards = twin(false);
+  const UnitPtr backwards = twin(true);
+  RunOnThread(1 * MiB, [&] {
+    const std::size_t before = ::Testing::AllocationCount();
+    EXPECT_EQ(RaisedBy([&] {
+                const Util::OrderScope order;
+                Util::CompareUnits(*forwards, *backwards);
+              }).code,
+              0xFA0001U);
+    EXPECT_LT(::Testing::AllocationCount() - before, 10U * Levels);
   });
 }
 
