@@ -33,6 +33,14 @@ using Construction::UnitPtr;
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
+// Keeps the bytes of a stream that a test writes event by event.
+struct BlobSink final : Util::BinaryDataConsumer {
+  void Consume(const void* data, std::uint32_t count) override {
+    bytes.insert(bytes.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + count);
+  }
+  std::vector<unsigned char> bytes;
+};
+
 // Runs every recursion over two trees that differ only at the bottom. Gives the messages of those that raised.
 std::vector<std::string> RunRecursions(Nesting nesting, std::size_t depth) {
   const Title mark("mark");
@@ -92,13 +100,7 @@ TEST_P(Depth, ATreeThatIsTooDeepGivesAnErrorAndNoWrongAnswer) {
 // ranking was learnt when that level was placed. So the load takes the stack of one level's comparison, at any depth,
 // where ranking every level below again would take the stack of all of them.
 TEST(DeepTrees, ALoadRanksEachLevelOfNestedTraitsOnce) {
-  struct Sink final : Util::BinaryDataConsumer {
-    void Consume(const void* data, std::uint32_t count) override {
-      bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
-                   static_cast<const unsigned char*>(data) + count);
-    }
-    std::vector<unsigned char> bytes;
-  } sink;
+  BlobSink sink;
   Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(sink);
   const auto bearer = [&](std::uint32_t number) {
     stream.BeginUnit();
@@ -132,17 +134,12 @@ TEST(DeepTrees, ALoadRanksEachLevelOfNestedTraitsOnce) {
 // holds the next level, each level's traits in the other order, too deep to be hashed whole on the thread's stack. The
 // comparison of each level searches its traits by their hashes and finds that the one that holds the rest can't be
 // hashed from there; the levels inside it learn that, where each of them once walked on down the rest until the stack
-// ran out again. The work is counted in the blocks that hashing allocates: a few for each level, not thousands.
+// ran out again. The work is counted in the blocks that hashing allocates: fewer than ten for each level, where trying
+// again at every level took about 150.
 TEST(DeepTrees, AUnitTooDeepToHashIsNotTriedAgainAtEachLevelInsideIt) {
   constexpr int Levels = 3000;
   const auto twin = [](bool backwards) {
-    struct Sink final : Util::BinaryDataConsumer {
-      void Consume(const void* data, std::uint32_t count) override {
-        bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
-                     static_cast<const unsigned char*>(data) + count);
-      }
-      std::vector<unsigned char> bytes;
-    } sink;
+    BlobSink sink;
     Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(sink);
     for (int level = 0; level < Levels; ++level) {
       stream.BeginUnit();
