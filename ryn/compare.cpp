@@ -164,6 +164,9 @@ class Comparison {
                                  Summaries::Summary* rightSummary);
   // The candidate of a known side, whose traits at the places `matched` have an equal on the other.
   const View::Trait* KnownCandidate(Summaries::Summary& summary, std::span<const std::size_t> matched);
+  // The first trait of the run that holds that candidate, or null if every trait is matched.
+  static const View::Trait* FirstOfCandidateRun(const Summaries::Summary& summary,
+                                                std::span<const std::size_t> matched);
   std::size_t ScanLeavingOut(Summaries::Summary& summary, std::size_t begin, std::size_t end, std::size_t run,
                              std::span<const std::size_t> leftOut);
   // Walks `scan` on until it reaches `to`, following the walks that it goes on as.
@@ -431,21 +434,38 @@ std::optional<int> Comparison::BySummaries(TraitSpan left, TraitSpan right, Summ
   }
   std::ranges::sort(searchedMatched);
   searchedMatched.erase(std::unique(searchedMatched.begin(), searchedMatched.end()), searchedMatched.end());
-
-  const View::Trait* otherCandidate = nullptr;
+  std::vector<std::size_t> matched;
   if (otherSummary != nullptr) {
-    std::vector<std::size_t> matched;
     for (std::size_t place = 0; place < others.size(); ++place)
       if (otherMatched[place])
         matched.push_back(place);
+  }
+  const auto order = [&](const View::Trait* searchedSide, const View::Trait* otherSide) {
+    return searchLeft ? Candidates(searchedSide, otherSide) : Candidates(otherSide, searchedSide);
+  };
+
+  // Candidates of two names, or a side without one, are ranked by their names alone, which the first trait of each
+  // side that has no equal tells. Only candidates of one name need the walks, and a walk can read the rest of a long
+  // run for each trait that it leaves out.
+  const View::Trait* searchedFirst = FirstOfCandidateRun(searched, searchedMatched);
+  const View::Trait* otherFirst = nullptr;
+  if (otherSummary != nullptr) {
+    otherFirst = FirstOfCandidateRun(*otherSummary, matched);
+  } else if (const auto unmatched = std::ranges::find(otherMatched, false); unmatched != otherMatched.end()) {
+    otherFirst = others[unmatched - otherMatched.begin()];
+  }
+  if (searchedFirst == nullptr || otherFirst == nullptr || searchedFirst->GetName() != otherFirst->GetName())
+    return order(searchedFirst, otherFirst);
+
+  const View::Trait* otherCandidate = nullptr;
+  if (otherSummary != nullptr) {
     otherCandidate = KnownCandidate(*otherSummary, matched);
   } else {
     for (std::size_t place = 0; place < others.size(); ++place)
       if (!otherMatched[place] && !Consider(*others[place], otherCandidate))
         break;
   }
-  const View::Trait* searchedCandidate = KnownCandidate(searched, searchedMatched);
-  return searchLeft ? Candidates(searchedCandidate, otherCandidate) : Candidates(otherCandidate, searchedCandidate);
+  return order(KnownCandidate(searched, searchedMatched), otherCandidate);
 }
 
 // The probe of a search that a memo serves is learnt of at once; any other unit when it is met again.
@@ -488,6 +508,19 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View
   }
   Summaries::Summary& kept = memo.known.emplace(&unit, std::move(summary)).first->second;
   return kept.usable ? &kept : nullptr;
+}
+
+const View::Trait* Comparison::FirstOfCandidateRun(const Summaries::Summary& summary,
+                                                   std::span<const std::size_t> matched) {
+  std::size_t begin = 0;
+  for (const std::size_t end : summary.runEnds) {
+    const std::size_t inRun = std::ranges::lower_bound(matched, end) - matched.begin();
+    if (inRun < end - begin)
+      return summary.traits[begin];
+    matched = matched.subspan(inRun);
+    begin = end;
+  }
+  return nullptr;
 }
 
 // The walk takes the first name whose run has a trait that is not matched.

@@ -19,6 +19,7 @@
 #include "ryn/util/value_getter.h"
 #include "ryn/util/value_type.h"
 #include "tests/ryn/foreign_unit.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/random_trees.h"
 
 namespace Ryn::Testing {
@@ -563,6 +564,60 @@ TEST(CompareRules, HoldForUnitsWithLongRunsMetAgainAndAgain) {
     ExpectTheRulesHold(l, r);
     ExpectTheRulesHold(r, l);
   }
+}
+
+// A long run whose order has cycles, stored so that the walk of the whole run takes every other trait: composites of
+// nils {a, b} and {b}, where each such trait ranks below the one before it and above all that come before that, and
+// between them fillers that rank above all before them and below all after them, enough of them that adding a trait
+// never probes the one before. Small units beside it each hold one of the traits that the walk takes and a trait of a
+// later name. Comparing one with the long unit leaves that trait out, and the walk that goes on past it would take
+// nothing to the end of the run; but the names of the two sides' first unmatched traits differ, and decide. The work
+// is counted in blocks allocated, as each pair of traits that a walk ranks is noted: about 15 for each small unit,
+// where the walks took about 250.
+TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
+  const auto name = [](int block, int role, int filler = 0) {
+    return "n" + std::to_string(1000 + block) + std::to_string(role) + std::to_string(100 + filler);
+  };
+  const auto set = [](const std::vector<std::string>& names) {
+    std::vector<Member> members;
+    for (const std::string& member : names)
+      members.push_back({member, Nil()});
+    return CompositeOf(members);
+  };
+  const auto taken = [&](int i) {
+    const int block = (i + 1) / 2;
+    return i % 2 == 1 ? set({name(block - 1, 0), name(block, 1)}) : set({name(i / 2, 1)});
+  };
+  const auto filler = [&](int i, int g) {
+    const int block = (i + 1) / 2;
+    return i % 2 == 1 ? set({name(block - 1, 2, g)}) : set({name(i / 2 - 1, 3, g), name(i / 2, 1)});
+  };
+  // Whether the search for a place at the end of `size` traits probes the one at `place`.
+  const auto probes = [](std::size_t size, std::size_t place) {
+    for (std::size_t first = 0; first < size; first += (size - first) / 2 + 1)
+      if (first + (size - first) / 2 == place)
+        return true;
+    return false;
+  };
+  constexpr int Small = 200;
+  std::vector<Member> run{{"s", taken(1)}};
+  for (int i = 1, g = 0; i < Small; ++i, g = 0) {
+    const std::size_t before = run.size() - 1;
+    do
+      run.push_back({"s", filler(i, g++)});
+    while (probes(run.size(), before));
+    run.push_back({"s", taken(i + 1)});
+  }
+  std::vector<Member> owners{{"t", Owner(run)}};
+  for (int i = 1; i <= Small; ++i)
+    owners.push_back({"t", UncheckedOwner({{"s", taken(i)}, {"z", Nil()}})});
+  const Tree left = UncheckedOwner(owners);
+  const Tree right = UncheckedOwner({{"t", Nil().With("y", Nil())}});
+
+  const std::size_t before = ::Testing::AllocationCount();
+  const int order = Util::CompareUnits(left, right);
+  EXPECT_LT(::Testing::AllocationCount() - before, 40U * Small);
+  EXPECT_EQ(order, Rules::Compare(Node(left), Node(right)));
 }
 
 // Long runs of one name are searched through hashes of their units.
