@@ -15,6 +15,7 @@
 #include "ryn/util/markers.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/unit_hash.h"
+#include "ryn/view/decorators.h"
 
 namespace Ryn::Util {
 
@@ -69,10 +70,19 @@ Common::Error DescribeFailure(const View::Unit& object, const View::Unit& diff) 
   }
 }
 
+// A view of ours that shows a unit of ours without its traits of one name hands out that unit's own units.
+bool HandsOutOwnUnits(const View::Unit& diff) {
+  if (IsOwnUnit(diff))
+    return true;
+  const auto* sieve = dynamic_cast<const View::ExcludeTraitUnit*>(&diff);
+  return sieve != nullptr && IsOwnUnit(sieve->GetInner());
+}
+
 }  // namespace
 
 UnitPtr Merge(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
   try {
+    const UpdatePlans own(false);
     return InternalMerge(object, diff, factory, /*requirePackedDiff=*/true);
   } catch (const Common::Error& reason) {
     ThrowWithReason(DescribeFailure(object, diff), reason);
@@ -90,7 +100,7 @@ UnitPtr InternalMerge(const View::Unit& object, const View::Unit& diff, UnitFact
 
   // What another implementation hands out below its unit may live for one call only.
   std::optional<UpdatePlans> noPlans;
-  if (!IsOwnUnit(diff))
+  if (!HandsOutOwnUnits(diff))
     noPlans.emplace(false);
   UnitPtr result =
       HasTrait(diff, Marker::TraitsOnlyDiff) ? CopyUnitValue(object, factory) : MergeValues(object, diff, factory);

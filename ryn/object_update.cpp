@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <typeinfo>
@@ -14,6 +15,7 @@
 #include "common/error.h"
 #include "common/error_code.h"
 #include "common/stack_guard.h"
+#include "ryn/construction/factories.h"
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/property_holder.h"
@@ -235,46 +237,97 @@ Plan MakePlan(const CompositeValueHolder& diff, Findings& findings) try {
 
 }  // namespace
 
-// A diff's composite is planned when an update meets it for the second time, as most are applied once.
+namespace {
+
+// What the update of an array reads of the diff's array, whose elements are all ours throughout: the places of the
+// elements that it adds, and the removals with their index. Only copies of our own factory may stand for those that
+// each update makes, as another factory sees each copy that it makes.
+struct ArrayPlan {
+  std::vector<std::size_t> added;
+  Removals removals;
+};
+
+// Null where an element is not ours throughout.
+std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, OwnershipKnown& ownership,
+                                         UnitFactory& factory) {
+  const ArrayValueHolder::Items items = diff.GetItems();
+  if (!std::ranges::all_of(items, [&](const Construction::Unit* item) { return IsOursThroughout(*item, ownership); }))
+    return nullptr;
+  auto plan = std::make_unique<ArrayPlan>();
+  for (std::size_t place = 0; place < items.size(); ++place) {
+    if (HasTrait(*items[place], Marker::Removed))
+      plan->removals.Add(CopyUnitValue(*items[place], factory));
+    else if (HasTrait(*items[place], Marker::Added))
+      plan->added.push_back(place);
+  }
+  return plan;
+}
+
+}  // namespace
+
+// A diff's composite or array is planned when an update meets it for the second time, as most are applied once.
 struct UpdatePlans::Plans {
+  template <class Plan>
   struct Entry {
     bool planned = false;
     Plan plan;
   };
-  std::unordered_map<const CompositeValueHolder*, Entry> byDiff;
+  std::unordered_map<const CompositeValueHolder*, Entry<Plan>> byDiff;
+  std::unordered_map<const ArrayValueHolder*, Entry<std::unique_ptr<ArrayPlan>>> byArray;
   Findings findings;
 };
 
-UpdatePlans::UpdatePlans(bool plans) : outer_(openPlans), plans_(plans) { openPlans = this; }
+UpdatePlans::UpdatePlans(bool plans)
+    : outer_(openPlans), plans_(plans), shares_(plans && outer_ != nullptr && outer_->plans_) {
+  openPlans = this;
+}
 
 UpdatePlans::~UpdatePlans() { openPlans = outer_; }
 
 UpdatePlans::Plans* UpdatePlans::Open() {
-  if (openPlans == nullptr || !openPlans->plans_)
+  UpdatePlans* scope = openPlans;
+  while (scope != nullptr && scope->shares_)
+    scope = scope->outer_;
+  if (scope == nullptr || !scope->plans_)
     return nullptr;
-  if (!openPlans->learnt_)
-    openPlans->learnt_ = std::make_unique<Plans>();
-  return openPlans->learnt_.get();
+  if (!scope->learnt_)
+    scope->learnt_ = std::make_unique<Plans>();
+  return scope->learnt_.get();
 }
 
 namespace {
 
-// Null where the update is to visit every property of the diff.
-const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
-  if (diff == nullptr)
-    return nullptr;
-  UpdatePlans::Plans* plans = UpdatePlans::Open();
-  if (plans == nullptr)
-    return nullptr;
-  auto [place, added] = plans->byDiff.try_emplace(diff);
-  UpdatePlans::Plans::Entry& entry = place->second;
+// The plan of a diff's holder, made when an update meets it for the second time. Null at the first meeting, and where
+// no plan can be made.
+template <class Entries, class Make>
+auto* PlanIn(Entries& entries, typename Entries::key_type diff, Make make) {
+  auto [place, added] = entries.try_emplace(diff);
+  auto& entry = place->second;
+  using Found = decltype(&*entry.plan);
   if (added)
-    return nullptr;
+    return Found{nullptr};
   if (!entry.planned) {
-    entry.plan = MakePlan(*diff, plans->findings);
+    entry.plan = make();
     entry.planned = true;
   }
-  return entry.plan ? &*entry.plan : nullptr;
+  return entry.plan ? &*entry.plan : Found{nullptr};
+}
+
+// Null where the update is to visit every property of the diff.
+const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
+  UpdatePlans::Plans* plans = diff != nullptr ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr)
+    return nullptr;
+  return PlanIn(plans->byDiff, diff, [&] { return MakePlan(*diff, plans->findings); });
+}
+
+// Null where the update is to read every element of the diff.
+ArrayPlan* ArrayPlanFor(const ArrayValueHolder* diff, UnitFactory& factory) {
+  const bool ours = diff != nullptr && &factory == Construction::GetInMemoryUnitFactory();
+  UpdatePlans::Plans* plans = ours ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr)
+    return nullptr;
+  return PlanIn(plans->byArray, diff, [&] { return MakeArrayPlan(*diff, plans->findings.ownership, factory); });
 }
 
 }  // namespace
@@ -282,19 +335,29 @@ const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
 UnitPtr ApplyArrayUpdate(const View::ArrayValue& object, const View::ArrayValue& diff, UnitFactory& factory) {
   UnitPtr result = factory.CreateArray();
   Construction::ArrayValue& elements = ValueOfNew<Kind::Array>(*result);
+  const auto add = [&](const View::Unit& element) { elements.PushBack(CopyWithout(element, Marker::Added, factory)); };
+  const auto keep = [&](Removals& removals) {
+    ForEachElement(object, [&](const View::Unit& element) {
+      if (!removals.Remove(element))
+        elements.PushBack(CopyUnit(element, factory));
+    });
+  };
 
+  const auto* ownDiff = AsOwn<ArrayValueHolder>(diff);
+  if (ArrayPlan* plan = ArrayPlanFor(ownDiff, factory)) {
+    for (const std::size_t place : plan->added)
+      add(*ownDiff->GetItems()[place]);
+    keep(plan->removals);
+    return result;
+  }
   Removals removals;
   ForEachElement(diff, [&](const View::Unit& element) {
     if (HasTrait(element, Marker::Removed))
       removals.Add(CopyUnitValue(element, factory));
     else if (HasTrait(element, Marker::Added))
-      elements.PushBack(CopyWithout(element, Marker::Added, factory));
+      add(element);
   });
-
-  ForEachElement(object, [&](const View::Unit& element) {
-    if (!removals.Remove(element))
-      elements.PushBack(CopyUnit(element, factory));
-  });
+  keep(removals);
   return result;
 }
 

@@ -34,7 +34,10 @@ Construction::UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, c
 // only those: a plain entry for traits is applied to every trait of its name, and would otherwise cost its whole size
 // each time. Plans are known by the composite's address, so only a merge whose entries live as long as the scope may
 // open one that plans; a merge that reads a diff of another implementation, whose units may be copies made for one
-// call, opens one that doesn't, for all that lies below it. Closing a scope forgets what it learnt.
+// call, opens one that doesn't, for all that lies below it. A scope that plans, opened inside one that plans, reads
+// entries that lie in that one's diff, and so shares its plans: an entry applied to every trait of its name meets the
+// traits of their units in a scope of its own each time. A merge opens one that doesn't first, so that what it learns
+// is its own. Closing the outermost scope of those that share forgets what they learnt.
 class UpdatePlans {
  public:
   explicit UpdatePlans(bool plans);
@@ -44,12 +47,13 @@ class UpdatePlans {
   UpdatePlans& operator=(const UpdatePlans&) = delete;
 
   struct Plans;
-  // Those of the innermost scope, or null if none is open or it doesn't plan.
+  // Those of the innermost scope, or of the scope whose plans it shares, or null if none is open or it doesn't plan.
   static Plans* Open();
 
  private:
   UpdatePlans* outer_;
   bool plans_;
+  bool shares_;                    // The outer scope's plans.
   std::unique_ptr<Plans> learnt_;  // Made when an update first asks.
 };
 

@@ -18,6 +18,8 @@ class DelegatingUnit : public Unit {
 
   void Accept(UnitReader& reader) const override { inner_.Accept(reader); }
 
+  const Unit& GetInner() const { return inner_; }
+
  private:
   const Unit& inner_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
 #include "tests/ryn/tree_forms.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/raised.h"
 #include "tests/support/random_trees.h"
 
@@ -328,6 +330,87 @@ TEST(MergeTraits, APlainEntryOfNestedCompositesMakesOfEachTraitWhatItMakesOfThat
   for (const Tree& trait : traits)
     alone.push_back(Util::InternalMerge(trait, entry, Factory()));
   ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+}
+
+// Entries whose work lies elsewhere than in the properties of their own composite: in an array, in an array for a name
+// that a trait lacks, in the entries for the traits of a trait's unit, and in a composite marked "AddOrUpdate", which
+// the update reads without its marker. Each trait comes out as the entry makes it when alone, in every form. The entry
+// is read once for all of them: merging it into many costs no more than a few blocks for each, where an array's
+// removals, copied and indexed again for each trait, cost more than 300.
+TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlone) {
+  const auto names = [](int count, const Tree& value) {
+    std::vector<Member> members;
+    for (int i = 0; i < count; ++i)
+      members.push_back({"n" + std::to_string(1000 + i), value});
+    return members;
+  };
+  const auto with = [](std::vector<Member> members, const Member& member) {
+    members.push_back(member);
+    return CompositeOf(members);
+  };
+  struct Case {
+    const char* name;
+    std::function<Tree(int size)> entry;
+    std::function<Tree(int place)> trait;
+  };
+  const std::vector<Case> cases = {
+      {"an array",
+       [](int size) {
+         std::vector<Tree> elements{Added(-1), Removed(0.0), Removed(Composite({{"a", 1}}))};
+         for (int i = 0; i < size; ++i)
+           elements.push_back(Removed(3 * i));
+         return ArrayOf(elements);
+       },
+       [](int place) {
+         return Array(place, place + 1, -0.0, Composite({{"a", place % 2}}));
+       }},
+      {"an array for a name that some lack",
+       [](int size) {
+         std::vector<Tree> elements{Added(1), Removed(2)};
+         for (int i = 0; i < size; ++i)
+           elements.push_back(i);
+         return Composite({{"q", ArrayOf(elements)}});
+       },
+       [](int place) {
+         return place % 3 == 0 ? Composite({{"q", Array(2, place)}, {"v", place}}) : Composite({{"v", place}});
+       }},
+      {"entries for the traits of a trait's unit",
+       [&](int size) {
+         return Tree(7).With("j", with(names(size, Removed(Nil())), {"w", Added(1)}));
+       },
+       [](int place) {
+         return Tree(place).With("j", Composite({{"n" + std::to_string(1000 + place % 4), place}, {"v", place}}));
+       }},
+      {"a composite marked to be added or updated",
+       [&](int size) {
+         return P(with(names(size, Removed(Nil())), {"w", Added(1)}).With("AddOrUpdate"));
+       },
+       [](int place) {
+         return place == 5 ? Composite({{"v", place}})
+                           : P(Composite({{"n" + std::to_string(1000 + place % 3), place}, {"v", place}}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Tree entry = c.entry(3);
+    std::vector<Tree> traits;
+    std::vector<Tree> alone;
+    for (int place = 0; place < 12; ++place) {
+      traits.push_back(c.trait(place));
+      alone.push_back(Util::InternalMerge(traits.back(), entry, Factory()));
+    }
+    ExpectMerges({{c.name, Bearing(traits), T({entry}), Bearing(alone)}});
+
+    constexpr int Many = 300;
+    std::vector<Tree> many;
+    for (int place = 0; place < Many; ++place)
+      many.push_back(c.trait(place));
+    const Tree object = Bearing(many);
+    const Tree diff = T({c.entry(Many)});
+    const std::size_t before = ::Testing::AllocationCount();
+    static_cast<void>(Util::InternalMerge(object, diff, Factory()));
+    EXPECT_LT(::Testing::AllocationCount() - before, 40U * Many);
+  }
 }
 
 // Traits of another implementation that hand out, for each call, copies made by our own factory. One copy's
