@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "ryn/merge_error.h"
 #include "ryn/trait_list.h"
+#include "ryn/update_plans.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/equality.h"
@@ -129,6 +131,8 @@ class AddedTraitsCollector final : public ItemProcessor<const View::Trait> {
   UnitFactory& factory_;
 };
 
+}  // namespace
+
 // The entries for one name, in their order, shown to the processor of each trait of the object with that name.
 //
 // The processor could meet them all, but most can't touch a given trait: a record whose previous value differs from
@@ -206,6 +210,8 @@ class EntriesOfName {
   UnitIndex records_;
 };
 
+namespace {
+
 // The traits of this name, which are together, as traits are sorted by name.
 TraitSpan Named(TraitSpan traits, const Title& name) {
   const auto first = std::ranges::lower_bound(traits, name, {}, &View::Trait::GetName);
@@ -214,6 +220,51 @@ TraitSpan Named(TraitSpan traits, const Title& name) {
 }
 
 }  // namespace
+
+// Whether the collector can do anything with the entry: add a trait, or fail on a record that is no composite.
+bool MayAdd(const View::Unit& entry) {
+  if (!HasTrait(entry, Marker::FullDiff))
+    return HasTrait(entry, Marker::Added);
+  bool adds = true;
+  WithValue<Kind::Composite>(entry, [&](const View::CompositeValue& record) {
+    adds = PropertyHasTrait(record, Marker::PreviousValue, Marker::Added);
+  });
+  return adds;
+}
+
+// The places of the traits that `MayAdd` holds for, for traits of ours whose units are ours throughout; null where the
+// collector is to meet every trait.
+const std::vector<std::size_t>* AddingPlanFor(const TraitsHolder* diff) {
+  UpdatePlans::Plans* plans = diff != nullptr ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr)
+    return nullptr;
+  return PlanIn(plans->adding, diff, [&]() -> Plan {
+    std::vector<std::size_t> places;
+    const TraitSpan items = diff->GetItems();
+    for (std::size_t place = 0; place < items.size(); ++place) {
+      if (!IsOwnTrait(*items[place]) || !IsOursThroughout(items[place]->GetValue(), plans->findings.ownership))
+        return std::nullopt;
+      if (MayAdd(items[place]->GetValue()))
+        places.push_back(place);
+    }
+    return places;
+  });
+}
+
+// The index of the entries of one name, made once for all the scopes that share plans where the entries lie in a list
+// of ours, and otherwise once for this merge of traits, in `kept`.
+const EntriesOfName* EntriesFor(TraitSpan named, const Title& name, bool ownTraits,
+                                std::shared_ptr<const EntriesOfName>& kept) {
+  UpdatePlans::Plans* plans = ownTraits && !named.empty() ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr) {
+    kept = std::make_shared<const EntriesOfName>(named, name);
+    return kept.get();
+  }
+  std::shared_ptr<const EntriesOfName>& known = plans->entriesOfName[named.data()];
+  if (!known)
+    known = std::make_shared<const EntriesOfName>(named, name);
+  return known.get();
+}
 
 // The traits of our own collection live as long as it does, so those of one name are indexed once for all the
 // object's traits of that name. Any other collection is asked again for each, as its traits may live only for the call.
@@ -224,16 +275,18 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
   std::optional<TraitList> ownEntries;
   if (IsOwnOrSievedOwn(diff.GetTraits()))
     ownEntries.emplace(diff.GetTraits());
-  std::optional<EntriesOfName> entries;
   // An entry for every trait of a name meets each of them. Ours live as long as the diff.
   const UpdatePlans plans(ownEntries.has_value());
+  const bool ownTraits = AsOwn<TraitsHolder>(diff.GetTraits()) != nullptr;
+  std::shared_ptr<const EntriesOfName> kept;
+  const EntriesOfName* entries = nullptr;
   ForEachTrait(object, [&](const View::Trait& trait) {
     const View::Unit& current = trait.GetValue();
     DestinationTraitProcessor processor(current, factory);
     const Title& name = trait.GetName();
     if (ownEntries) {
-      if (!entries || entries->GetName() != name)
-        entries.emplace(Named(ownEntries->GetItems(), name), name);
+      if (entries == nullptr || entries->GetName() != name)
+        entries = EntriesFor(Named(ownEntries->GetItems(), name), name, ownTraits, kept);
       entries->Show(current, processor);
     } else {
       diff.GetTraits().ForEachNamed(name, processor);
@@ -243,7 +296,12 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
   });
 
   AddedTraitsCollector collector(adder, factory);
-  diff.GetTraits().ForEach(collector);
+  if (const std::vector<std::size_t>* places = AddingPlanFor(AsOwn<TraitsHolder>(diff.GetTraits()))) {
+    for (const std::size_t place : *places)
+      collector.Process(*AsOwn<TraitsHolder>(diff.GetTraits())->GetItems()[place]);
+  } else {
+    diff.GetTraits().ForEach(collector);
+  }
   adder.Finish();
 }
 

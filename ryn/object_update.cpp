@@ -19,6 +19,7 @@
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/property_holder.h"
+#include "ryn/update_plans.h"
 #include "ryn/util/arithmetic.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
@@ -160,14 +161,6 @@ UnitPtr ResolveMissingProperty(const View::Unit& diff, UnitFactory& factory) {
   return array;
 }
 
-// What the plans of one scope know of the units below the composites that they read: whether each is ours throughout,
-// and whether a state marker lies on it or anywhere down its properties. Every level of a deep entry is planned when
-// the entry meets its second trait, and each plan would otherwise read all the levels below its own again.
-struct Findings {
-  OwnershipKnown ownership;
-  boost::unordered_map<const View::Unit*, bool> stateMarked;
-};
-
 bool HasStateMarker(const View::Unit& unit) {
   return std::ranges::any_of(StateGroups, [&](const Markers group) {
     return std::ranges::any_of(group, [&](const Title* marker) { return HasTrait(unit, *marker); });
@@ -204,10 +197,6 @@ bool MayComeLate(const View::Unit& diff, Findings& findings) {
          HasStateMarkerInTree(diff, findings);
 }
 
-// The places of the properties that may come late, or nothing where a property is not ours throughout, which must
-// see the reads of every pass.
-using Plan = std::optional<std::vector<std::size_t>>;
-
 // A unit too deep for the stack that is left gives no plan, so that the error comes, if at all, where the plain
 // passes raise it.
 Plan MakePlan(const CompositeValueHolder& diff, Findings& findings) try {
@@ -237,8 +226,6 @@ Plan MakePlan(const CompositeValueHolder& diff, Findings& findings) try {
 
 }  // namespace
 
-namespace {
-
 // What the update of an array reads of the diff's array, whose elements are all ours throughout: the places of the
 // elements that it adds, and the removals with their index. Only copies of our own factory may stand for those that
 // each update makes, as another factory sees each copy that it makes.
@@ -246,6 +233,8 @@ struct ArrayPlan {
   std::vector<std::size_t> added;
   Removals removals;
 };
+
+namespace {
 
 // Null where an element is not ours throughout.
 std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, OwnershipKnown& ownership,
@@ -264,18 +253,6 @@ std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, Ownership
 }
 
 }  // namespace
-
-// A diff's composite or array is planned when an update meets it for the second time, as most are applied once.
-struct UpdatePlans::Plans {
-  template <class Plan>
-  struct Entry {
-    bool planned = false;
-    Plan plan;
-  };
-  std::unordered_map<const CompositeValueHolder*, Entry<Plan>> byDiff;
-  std::unordered_map<const ArrayValueHolder*, Entry<std::unique_ptr<ArrayPlan>>> byArray;
-  Findings findings;
-};
 
 UpdatePlans::UpdatePlans(bool plans)
     : outer_(openPlans), plans_(plans), shares_(plans && outer_ != nullptr && outer_->plans_) {
@@ -296,22 +273,6 @@ UpdatePlans::Plans* UpdatePlans::Open() {
 }
 
 namespace {
-
-// The plan of a diff's holder, made when an update meets it for the second time. Null at the first meeting, and where
-// no plan can be made.
-template <class Entries, class Make>
-auto* PlanIn(Entries& entries, typename Entries::key_type diff, Make make) {
-  auto [place, added] = entries.try_emplace(diff);
-  auto& entry = place->second;
-  using Found = decltype(&*entry.plan);
-  if (added)
-    return Found{nullptr};
-  if (!entry.planned) {
-    entry.plan = make();
-    entry.planned = true;
-  }
-  return entry.plan ? &*entry.plan : Found{nullptr};
-}
 
 // Null where the update is to visit every property of the diff.
 const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {

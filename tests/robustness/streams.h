@@ -97,21 +97,38 @@ inline std::string OneTraitEach(bool gathered) {
 }
 
 // A composite with traits "k" that are composites, and a diff whose one plain entry for them meets each: it removes
-// what none has, adds one property and updates another.
+// what none has, adds one property and updates another, removes from and adds to an array, adds to a composite marked
+// to be added or updated, which some lack, and has entries for the traits of each one's unit, records among them.
 inline std::string TraitsForOneEntry() {
   std::string traits;
-  for (std::uint32_t i = 0; i < 3; ++i)
-    traits += 'T' + NameItem(u"k") + "UCP" + NameItem(u"v") + DWordUnit(i) + 'E';
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    traits += 'T' + NameItem(u"k") + "UCP" + NameItem(u"l") + "UA" + DWordUnit(i) + DWordUnit(1) + 'E' + 'P' +
+              NameItem(u"v") + DWordUnit(i) + (i == 0 ? "" : 'P' + NameItem(u"q") + "UCE") + 'T' + NameItem(u"j") +
+              DWordUnit(i + 4) + 'E';
+  }
   return "UC" + traits + 'E';
 }
 
 inline std::string OneEntryForEachTrait() {
   using namespace std::string_literals;
-  const std::string removed = "U\0T"s + NameItem(u"Removed") + "U\0EE"s;
-  const std::string added = "U\0T"s + NameItem(u"Added") + "U\0EE"s;
+  const auto marked = [](std::string open, std::u16string_view marker) {
+    return std::move(open) + 'T' + NameItem(marker) + "U\0E"s + 'E';
+  };
+  const auto dword = [](std::uint32_t value) { return DWordUnit(value).substr(0, 6); };
+  const std::string removed = marked("U\0"s, u"Removed");
+  const std::string added = marked("U\0"s, u"Added");
   const std::string nested = "UCP" + NameItem(u"v") + DWordUnit(8) + 'E';
-  const std::string entry = "UCP" + NameItem(u"a") + removed + 'P' + NameItem(u"b") + added + 'P' + NameItem(u"n") +
-                            nested + 'P' + NameItem(u"v") + DWordUnit(7) + 'P' + NameItem(u"w") + removed + 'E';
+  const auto record = [&](const std::string& previous, const std::string& next) {
+    return marked("UCP" + NameItem(u"NewValue") + next + 'P' + NameItem(u"PreviousValue") + previous, u"FullDiff");
+  };
+  const std::string array = "UA" + marked(dword(1), u"Removed") + marked(dword(2), u"Added") + 'E';
+  const std::string toAdd = marked("UCP" + NameItem(u"r") + added, u"AddOrUpdate");
+  const std::string entry = "UCP" + NameItem(u"a") + removed + 'P' + NameItem(u"b") + added + 'P' + NameItem(u"l") +
+                            array + 'P' + NameItem(u"n") + nested + 'P' + NameItem(u"q") + toAdd + 'P' +
+                            NameItem(u"v") + DWordUnit(7) + 'P' + NameItem(u"w") + removed + 'T' + NameItem(u"c") +
+                            record(added, DWordUnit(3)) + 'T' + NameItem(u"j") + record(DWordUnit(5), DWordUnit(55)) +
+                            'T' + NameItem(u"j") + record(DWordUnit(9), DWordUnit(99)) + 'T' + NameItem(u"z") +
+                            "U\0E"s + 'E';
   return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
 }
 

@@ -333,10 +333,11 @@ TEST(MergeTraits, APlainEntryOfNestedCompositesMakesOfEachTraitWhatItMakesOfThat
 }
 
 // Entries whose work lies elsewhere than in the properties of their own composite: in an array, in an array for a name
-// that a trait lacks, in the entries for the traits of a trait's unit, and in a composite marked "AddOrUpdate", which
-// the update reads without its marker. Each trait comes out as the entry makes it when alone, in every form. The entry
-// is read once for all of them: merging it into many costs no more than a few blocks for each, where an array's
-// removals, copied and indexed again for each trait, cost more than 300.
+// that a trait lacks, in the entries for the traits of a trait's unit, among them many that add nothing or records
+// that match nothing, and in a composite marked "AddOrUpdate", which the update reads without its marker. Each trait
+// comes out as the entry makes it when alone, in every form. The entry is read once for all of them: merging it into
+// many costs no more than a few blocks for each, where an array's removals, copied and indexed again for each trait,
+// cost more than 300.
 TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlone) {
   const auto names = [](int count, const Tree& value) {
     std::vector<Member> members;
@@ -372,7 +373,9 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
          return Composite({{"q", ArrayOf(elements)}});
        },
        [](int place) {
-         return place % 3 == 0 ? Composite({{"q", Array(2, place)}, {"v", place}}) : Composite({{"v", place}});
+         if (place % 3 == 0)
+           return Composite({{"q", Array(2, place)}, {"v", place}});
+         return Composite({{"v", place}});
        }},
       {"entries for the traits of a trait's unit",
        [&](int size) {
@@ -381,13 +384,30 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
        [](int place) {
          return Tree(place).With("j", Composite({{"n" + std::to_string(1000 + place % 4), place}, {"v", place}}));
        }},
+      {"traits for names that the traits lack, and traits to add",
+       [](int size) {
+         Tree entry = Nil().With("a", Added(5)).With("c", Came(7));
+         for (int i = 0; i < size; ++i)
+           entry = entry.With("n" + std::to_string(1000 + i), Nil());
+         return entry;
+       },
+       [](int place) { return place % 2 == 0 ? Tree(place) : Tree(place).With("n1001", place); }},
+      {"records for the traits of a trait's unit",
+       [](int size) {
+         Tree entry = Nil().With("j", Record(3, 33)).With("j", Went(5)).With("k", Came(1));
+         for (int i = 0; i < size; ++i)
+           entry = entry.With("j", Record(1'000'000 + i, Nil()));
+         return entry;
+       },
+       [](int place) { return Nil().With("j", place % 7); }},
       {"a composite marked to be added or updated",
        [&](int size) {
          return P(with(names(size, Removed(Nil())), {"w", Added(1)}).With("AddOrUpdate"));
        },
        [](int place) {
-         return place == 5 ? Composite({{"v", place}})
-                           : P(Composite({{"n" + std::to_string(1000 + place % 3), place}, {"v", place}}));
+         if (place == 5)
+           return Composite({{"v", place}});
+         return P(Composite({{"n" + std::to_string(1000 + place % 3), place}, {"v", place}}));
        }},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,69 @@
+// What the plans of a merge's scopes know: of the composites and arrays of a diff, for their updates, and of the traits
+// of a diff's units, for the merge of traits. Each is learnt once for every trait of a name that an entry meets.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/unordered_map.hpp>
+
+#include "ryn/array_value_holder.h"
+#include "ryn/composite_value_holder.h"
+#include "ryn/traits_holder.h"
+#include "ryn/util/merge.h"
+#include "ryn/util/unit_hash.h"
+
+namespace Ryn::Util {
+
+struct ArrayPlan;
+class EntriesOfName;
+
+// What the plans of one scope know of the units below the composites that they read: whether each is ours throughout,
+// and whether a state marker lies on it or anywhere down its properties. Every level of a deep entry is planned when
+// the entry meets its second trait, and each plan would otherwise read all the levels below its own again.
+struct Findings {
+  OwnershipKnown ownership;
+  boost::unordered_map<const View::Unit*, bool> stateMarked;
+};
+
+// The places of the items that a visit is to read, or nothing where some item is not ours throughout, which must see
+// the reads of every visit.
+using Plan = std::optional<std::vector<std::size_t>>;
+
+// Keyed by the holders of the diff, which live as long as the outermost scope that shares these.
+struct UpdatePlans::Plans {
+  template <class Made>
+  struct Entry {
+    bool planned = false;
+    Made plan;
+  };
+  // The properties of a composite that its update's second pass can make something of.
+  std::unordered_map<const CompositeValueHolder*, Entry<Plan>> byDiff;
+  std::unordered_map<const ArrayValueHolder*, Entry<std::unique_ptr<ArrayPlan>>> byArray;
+  // The traits of a diff's unit that may add a trait to the result.
+  std::unordered_map<const TraitsHolder*, Entry<Plan>> adding;
+  // The entries for one name, by the place in the diff's list where they begin.
+  std::unordered_map<const View::Trait* const*, std::shared_ptr<const EntriesOfName>> entriesOfName;
+  Findings findings;
+};
+
+// The plan of a diff's holder, made when a visit meets it for the second time, as most are met once. Null at the first
+// meeting, and where no plan can be made.
+template <class Entries, class Make>
+auto* PlanIn(Entries& entries, typename Entries::key_type diff, Make make) {
+  auto [place, added] = entries.try_emplace(diff);
+  auto& entry = place->second;
+  using Found = decltype(&*entry.plan);
+  if (added)
+    return Found{nullptr};
+  if (!entry.planned) {
+    entry.plan = make();
+    entry.planned = true;
+  }
+  return entry.plan ? &*entry.plan : Found{nullptr};
+}
+
+}  // namespace Ryn::Util
