@@ -275,6 +275,130 @@ DiffPair PlainEntry(std::size_t size) {
   return {std::move(object.Tags("E").bytes), std::move(diff.bytes), static_cast<int>(removals)};
 }
 
+// A unit with many traits of one name, and a diff whose one plain entry for that name acts on each, made of as many
+// items as there are traits, which change none of them: each trait meets the whole entry in turn, and the work that the
+// entry asks for, but for each trait's own part, is done once. The size is that of the diff.
+struct EntryForm {
+  void (*trait)(StreamWriter& out, std::uint32_t number);  // The unit of one of the object's traits.
+  void (*open)(StreamWriter& out);                         // Begins the entry's unit,
+  void (*item)(StreamWriter& out, std::uint32_t number);   // adds one of its items,
+  void (*close)(StreamWriter& out);                        // and ends it.
+  bool mergesToOne;  // Whether the traits that the entry makes are all equal, and stay as one.
+};
+
+void Marked(StreamWriter& out, const char* marker) {
+  using namespace std::string_view_literals;
+  out.Tags("T").String(marker).Tags("U\0E"sv);
+}
+
+// A name after those of the traits' units.
+std::string LaterName(std::uint32_t number) {
+  std::string name = NameFor(number);
+  name.insert(name.begin(), 'w');
+  return name;
+}
+
+void Removal(StreamWriter& out, std::uint32_t number) {
+  using namespace std::string_view_literals;
+  out.Tags("P").String(LaterName(number)).Tags("U\0"sv);
+  Marked(out, "Removed");
+  out.Tags("E");
+}
+
+void Number(StreamWriter& out, std::uint32_t number) { out.Tags("U").DWord(number).Tags("E"); }
+
+void Small(StreamWriter& out, std::uint32_t number) {
+  out.Tags("UCP").String("v");
+  Number(out, number);
+  out.Tags("E");
+}
+
+void OpenNil(StreamWriter& out) {
+  using namespace std::string_view_literals;
+  out.Tags("U\0"sv);
+}
+
+void Close(StreamWriter& out) { out.Tags("E"); }
+
+// A record for a trait "j" whose previous value no trait has.
+void RecordOfNone(StreamWriter& out, std::uint32_t number) {
+  using namespace std::string_view_literals;
+  out.Tags("T").String("j").Tags("UCP").String("NewValue").Tags("U\0"sv);
+  Marked(out, "Removed");
+  out.Tags("EP").String("PreviousValue");
+  Number(out, 20'000'000 + number);
+  Marked(out, "FullDiff");
+  out.Tags("E");
+}
+
+constexpr EntryForm OtherNames{Number, OpenNil,
+                               [](StreamWriter& out, std::uint32_t number) {
+                                 using namespace std::string_view_literals;
+                                 out.Tags("T").String(LaterName(number)).Tags("U\0E"sv);
+                               },
+                               Close, true};
+constexpr EntryForm Records{[](StreamWriter& out, std::uint32_t number) {
+                              using namespace std::string_view_literals;
+                              out.Tags("U\0T"sv).String("j");
+                              Number(out, number);
+                              out.Tags("E");
+                            },
+                            OpenNil, RecordOfNone, Close, false};
+constexpr EntryForm ArrayRemovals{[](StreamWriter& out, std::uint32_t number) {
+                                    out.Tags("UA");
+                                    Number(out, number);
+                                    out.Tags("E");
+                                  },
+                                  [](StreamWriter& out) { out.Tags("UA"); },
+                                  [](StreamWriter& out, std::uint32_t number) {
+                                    out.Tags("U").DWord(20'000'000 + number);
+                                    Marked(out, "Removed");
+                                    out.Tags("E");
+                                  },
+                                  Close, false};
+constexpr EntryForm MissingArray{Small, [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("UA"); }, Number,
+                                 [](StreamWriter& out) { out.Tags("EE"); }, false};
+constexpr EntryForm TraitsOfUnits{[](StreamWriter& out, std::uint32_t number) {
+                                    out.Tags("U").DWord(number).Tags("T").String("j");
+                                    Small(out, number);
+                                    out.Tags("E");
+                                  },
+                                  [](StreamWriter& out) { out.Tags("U").DWord(7).Tags("T").String("j").Tags("UC"); },
+                                  Removal, [](StreamWriter& out) { out.Tags("EE"); }, false};
+constexpr EntryForm AddOrUpdate{[](StreamWriter& out, std::uint32_t number) {
+                                  out.Tags("UCP").String("p");
+                                  Small(out, number);
+                                  out.Tags("E");
+                                },
+                                [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("UC"); }, Removal,
+                                [](StreamWriter& out) {
+                                  Marked(out, "AddOrUpdate");
+                                  out.Tags("EE");
+                                },
+                                false};
+
+template <const EntryForm& Form>
+DiffPair EachTraitMeets(std::size_t size) {
+  using namespace std::string_view_literals;
+  StreamWriter diff;
+  diff.Tags("UC");
+  Marked(diff, "PackedDiff");
+  diff.Tags("T").String("k");
+  Form.open(diff);
+  std::uint32_t items = 0;
+  for (; diff.bytes.size() < size; ++items)
+    Form.item(diff, items);
+  Form.close(diff);
+  StreamWriter object;
+  object.Tags("UC");
+  for (std::uint32_t i = 0; i < items; ++i) {
+    object.Tags("T").String("k");
+    Form.trait(object, i);
+  }
+  return {std::move(object.Tags("E").bytes), std::move(diff.Tags("E").bytes),
+          Form.mergesToOne ? 1 : static_cast<int>(items)};
+}
+
 // A chain of composites, each the only property of the one above, down to a number.
 void Chain(StreamWriter& out, std::uint32_t number, int levels) {
   for (int level = 0; level < levels; ++level)
@@ -316,11 +440,18 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 4> DiffShapes{{
+constexpr std::array<DiffShape, 10> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
     {"records for many traits of one name", TraitRecords<0>, CountTraits},
     {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
     {"one plain entry for many traits of one name, removing what none has", PlainEntry, CountTraits},
+    {"the same entry, marked to be added or updated, one level down", EachTraitMeets<AddOrUpdate>, CountTraits},
+    {"the same entry for a trait of each trait's unit", EachTraitMeets<TraitsOfUnits>, CountTraits},
+    {"one plain entry whose traits have names that none has", EachTraitMeets<OtherNames>, CountTraits},
+    {"one plain entry whose records are for a trait of each trait's unit, and match none", EachTraitMeets<Records>,
+     CountTraits},
+    {"one plain entry, an array removing what none holds", EachTraitMeets<ArrayRemovals>, CountTraits},
+    {"one plain entry with an array for a name that none has", EachTraitMeets<MissingArray>, CountTraits},
 }};
 
 constexpr std::array<std::size_t, 2> DiffSizes{128 << 10, 1 << 20};
