@@ -9,6 +9,7 @@
 #include "common/non_copyable.h"
 #include "common/string.h"
 #include "common/unix/mutex_unix.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/view/title.h"
 
 namespace Ryn::Construction {
@@ -28,10 +29,11 @@ class StringVocabulary : public Common::NonCopyable {
   SharedString FindBuiltinStringValue(const Common::String& value) const;
 
  private:
-  // Both also take a plain title, so that a look-up allocates nothing.
+  // Both also take a plain title, so that a look-up allocates nothing. Names come from anyone, so their buckets go by
+  // a keyed hash.
   struct Hash {
-    std::size_t operator()(const Title& title) const { return GetTitleHash(title); }
-    std::size_t operator()(const SharedTitle& title) const { return GetTitleHash(*title); }
+    std::size_t operator()(const Title& title) const { return Util::HashNameKeyed(title.GetText()); }
+    std::size_t operator()(const SharedTitle& title) const { return Util::HashNameKeyed(title->GetText()); }
   };
   struct Equal {
     bool operator()(const Title& left, const SharedTitle& right) const { return left == *right; }

@@ -596,6 +596,12 @@ std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
                                                                                               : std::nullopt;
 }
 
+std::uint64_t HashNameKeyed(const char* text) {
+  Hasher hasher(ProcessKeys().sip);
+  hasher.Add({reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)});
+  return hasher.Finish();
+}
+
 HashScope::HashScope() {
   if (memo == nullptr)
     memo = new Memo;

@@ -1,6 +1,7 @@
 // Hashes that equal units share, for looking up a unit among many without testing it against each one.
 //
 //   HashUnitValue, HashUnit   the hash of a whole unit, keyed afresh in each process
+//   HashNameKeyed             the hash of a name's text, with the same key
 //   UnitIndex                 the places of some units by their hashes, and the one choice between scanning and asking
 //   HashScope                 what lets the searches nested in one another share the hashes that they compute
 //   SipHash                   the keyed function under it all
@@ -35,6 +36,10 @@ namespace Ryn::Util {
 // ours throughout.
 std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit);
 std::optional<std::uint64_t> HashUnit(const View::Unit& unit);
+
+// For a table of names that anyone may choose: the plain hash of a title is the same in every process, so a sender can
+// pick many names that share a bucket.
+std::uint64_t HashNameKeyed(const char* text);
 
 // Whether the unit, or the trait, is one of our own, which hashing may read unseen. Nothing of it is called to find
 // out.

@@ -1,4 +1,4 @@
-// `Title`, the name of a property or a trait, and the hash that the vocabulary files names under.
+// `Title`, the name of a property or a trait, and its plain hash, the same in every process.
 #pragma once
 
 #include <compare>

@@ -66,6 +66,22 @@ Tree NestIn(Nesting nesting, std::size_t depth, const Tree& leaf) { return Tree(
 // Distinct units that a hash which stops some levels down, or combines its parts without a key, puts in one bucket:
 // units that differ only far down, by a value, a name or a size, and units whose parts trade places. Each has a hash
 // of its own, of the whole unit and of its value alone.
+// Names are filed by a keyed hash, as anyone can find many names whose plain hashes end alike, and a table whose
+// buckets went by those would test each such name against all the others.
+TEST(UnitHash, SpreadsNamesWhosePlainHashesEndAlike) {
+  constexpr std::uint64_t Low = 0xFFF;
+  std::set<std::uint64_t> keyedEnds;
+  int names = 0;
+  for (std::uint32_t i = 0; names < 64; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    if ((HashTitleText(name.c_str()) & Low) != 0)
+      continue;
+    ++names;
+    keyedEnds.insert(Util::HashNameKeyed(name.c_str()) & Low);
+  }
+  EXPECT_GT(keyedEnds.size(), 56U);
+}
+
 TEST(UnitHash, TellsApartUnitsThatDifferOnlyFarDown) {
   std::vector<Tree> units;
   for (const Nesting nesting : {Nesting::Arrays, Nesting::Composites, Nesting::Traits}) {
