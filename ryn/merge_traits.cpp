@@ -42,6 +42,7 @@ class DestinationTraitProcessor final : public ItemProcessor<const View::Trait> 
   DestinationTraitProcessor(const View::Unit& current, UnitFactory& factory) : current_(current), factory_(factory) {}
 
   bool Process(const View::Trait& entry) override {
+    const PlansClosedBelow below(IsOwnTrait(entry));
     if (HasTrait(entry.GetValue(), Marker::FullDiff))
       return ProcessFullDiff(entry.GetValue());
     ProcessPackedDiff(entry.GetValue());
@@ -67,7 +68,10 @@ class DestinationTraitProcessor final : public ItemProcessor<const View::Trait> 
     };
     Require(WithProperty(record, Marker::PreviousValue, match), ThisFile.At("Visit", 111));
 
-    const auto apply = [&](const View::Property& change) { Apply(change.GetValue()); };
+    const auto apply = [&](const View::Property& change) {
+      const PlansClosedBelow below(IsOwnProperty(change));
+      Apply(change.GetValue());
+    };
     if (matched)
       Require(WithProperty(record, Marker::NewValue, apply), ThisFile.At("Visit", 126));
   }
@@ -277,7 +281,8 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
     ownEntries.emplace(diff.GetTraits());
   // An entry for every trait of a name meets each of them. Ours live as long as the diff.
   const UpdatePlans plans(ownEntries.has_value());
-  const bool ownTraits = AsOwn<TraitsHolder>(diff.GetTraits()) != nullptr;
+  // A diff of another implementation sees the calls that it always saw; only ours is asked again for its traits.
+  const TraitsHolder* ownTraits = IsOwnUnit(diff) ? AsOwn<TraitsHolder>(diff.GetTraits()) : nullptr;
   std::shared_ptr<const EntriesOfName> kept;
   const EntriesOfName* entries = nullptr;
   ForEachTrait(object, [&](const View::Trait& trait) {
@@ -286,7 +291,7 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
     const Title& name = trait.GetName();
     if (ownEntries) {
       if (entries == nullptr || entries->GetName() != name)
-        entries = EntriesFor(Named(ownEntries->GetItems(), name), name, ownTraits, kept);
+        entries = EntriesFor(Named(ownEntries->GetItems(), name), name, ownTraits != nullptr, kept);
       entries->Show(current, processor);
     } else {
       diff.GetTraits().ForEachNamed(name, processor);
@@ -296,9 +301,9 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
   });
 
   AddedTraitsCollector collector(adder, factory);
-  if (const std::vector<std::size_t>* places = AddingPlanFor(AsOwn<TraitsHolder>(diff.GetTraits()))) {
+  if (const std::vector<std::size_t>* places = AddingPlanFor(ownTraits)) {
     for (const std::size_t place : *places)
-      collector.Process(*AsOwn<TraitsHolder>(diff.GetTraits())->GetItems()[place]);
+      collector.Process(*ownTraits->GetItems()[place]);
   } else {
     diff.GetTraits().ForEach(collector);
   }

@@ -236,9 +236,10 @@ struct ArrayPlan {
 
 namespace {
 
-// Null where an element is not ours throughout.
+// Null where an element is not ours throughout. Like a composite's, an array too deep for the stack that is left gives
+// no plan.
 std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, OwnershipKnown& ownership,
-                                         UnitFactory& factory) {
+                                         UnitFactory& factory) try {
   const ArrayValueHolder::Items items = diff.GetItems();
   if (!std::ranges::all_of(items, [&](const Construction::Unit* item) { return IsOursThroughout(*item, ownership); }))
     return nullptr;
@@ -250,6 +251,10 @@ std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, Ownership
       plan->added.push_back(place);
   }
   return plan;
+} catch (const Common::Error& error) {
+  if (error.GetCode() != Common::ErrorCode::General)
+    throw;
+  return nullptr;
 }
 
 }  // namespace
@@ -284,7 +289,8 @@ const std::vector<std::size_t>* PlanFor(const CompositeValueHolder* diff) {
 
 // Null where the update is to read every element of the diff.
 ArrayPlan* ArrayPlanFor(const ArrayValueHolder* diff, UnitFactory& factory) {
-  const bool ours = diff != nullptr && &factory == Construction::GetInMemoryUnitFactory();
+  static UnitFactory* const inMemory = Construction::GetInMemoryUnitFactory();
+  const bool ours = diff != nullptr && &factory == inMemory;
   UpdatePlans::Plans* plans = ours ? UpdatePlans::Open() : nullptr;
   if (plans == nullptr)
     return nullptr;
@@ -334,6 +340,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
 
   ForEachProperty(object, [&](const View::Property& property) {
     const auto resolve = [&](const View::Property& change) {
+      const PlansClosedBelow below(IsOwnProperty(change));
       put(property.GetName(), ResolveDiffProperty(property.GetValue(), change.GetValue(), factory));
     };
     if (!WithProperty(diff, property.GetName(), resolve))
@@ -346,6 +353,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
   const bool gathers = own != nullptr && AsOwn<CompositeValueHolder>(diff) != nullptr;
   std::vector<Construction::PropertyPtr> latecomers;
   const auto late = [&](const View::Property& change) {
+    const PlansClosedBelow below(IsOwnProperty(change));
     UnitPtr unit;
     if (HasTrait(change.GetValue(), Marker::Added))
       unit = CopyWithout(change.GetValue(), Marker::Added, factory);

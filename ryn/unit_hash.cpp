@@ -270,6 +270,8 @@ bool IsOwnUnit(const View::Unit& unit) {
 
 bool IsOwnTrait(const View::Trait& trait) { return IsOwnItem<TraitHolder>(trait); }
 
+bool IsOwnProperty(const View::Property& property) { return IsOwnItem<PropertyHolder>(property); }
+
 const View::Unit& OwnUnitOf(const View::Trait& trait) { return IsOwnTrait(trait) ? trait.GetValue() : notOurs; }
 
 namespace {

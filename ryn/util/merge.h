@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "ryn/construction/unit_factory.h"
 
@@ -55,6 +56,19 @@ class UpdatePlans {
   bool plans_;
   bool shares_;                    // The outer scope's plans.
   std::unique_ptr<Plans> learnt_;  // Made when an update first asks.
+};
+
+// An item of another implementation, even in a list of ours, may hand out for each call a unit that our factory copied,
+// and that goes when the call is over: plans are closed for all that is read below it.
+class PlansClosedBelow {
+ public:
+  explicit PlansClosedBelow(bool ownItem) {
+    if (!ownItem)
+      closed_.emplace(false);
+  }
+
+ private:
+  std::optional<UpdatePlans> closed_;
 };
 
 }  // namespace Ryn::Util

@@ -45,6 +45,7 @@ std::uint64_t HashNameKeyed(const char* text);
 // out.
 bool IsOwnUnit(const View::Unit& unit);
 bool IsOwnTrait(const View::Trait& trait);
+bool IsOwnProperty(const View::Property& property);
 
 // What is known of which units are ours throughout, as hashing reads them: each unit, trait, property and error
 // record, down to the deepest leaf. The units must stay as they are, at their addresses, while it is kept.

@@ -482,6 +482,80 @@ TEST(MergeTraits, EntriesCopiedForEachCallGiveWhatTheDiffGives) {
   EXPECT_EQ(Tree(Util::InternalMerge(object, CopyingTraits(diff), Factory())), merged);
 }
 
+// Traits and properties of another implementation in lists of ours, which hand out their units as copies that our
+// factory makes anew at each call, in one composite that all of them share, emptied and filled again each time. What
+// an update learnt of one item's copy must not answer for the next, which lies at the same place and may be another
+// item's. Each trait of the object comes out as the same entries of ours make it.
+Construction::Unit& Refill(Construction::Unit& shared, const Tree& unit) {
+  Construction::CompositeValue& copy = *Util::CastValue<Kind::Composite>(shared);
+  std::vector<Title> names;
+  Util::ForEachProperty(static_cast<const View::CompositeValue&>(copy),
+                        [&](const View::Property& property) { names.push_back(property.GetName()); });
+  for (const Title& name : names)
+    copy.Remove(name);
+  Util::WithValue<Kind::Composite>(unit, [&](const View::CompositeValue& value) {
+    Util::ForEachProperty(value, [&](const View::Property& property) {
+      copy.Set(Factory().CreateProperty(property.GetName(), Util::CopyUnit(property.GetValue(), Factory())));
+    });
+  });
+  return shared;
+}
+
+class RecopiedTrait final : public View::Trait {
+ public:
+  RecopiedTrait(const char* name, Tree unit, Construction::Unit& shared)
+      : name_(name), unit_(std::move(unit)), shared_(shared) {}
+
+  const Title& GetName() const override { return name_; }
+  const View::Unit& GetValue() const override { return Refill(shared_, unit_); }
+
+ private:
+  Title name_;
+  Tree unit_;
+  Construction::Unit& shared_;
+};
+
+class RecopiedProperty final : public Construction::Property {
+ public:
+  RecopiedProperty(const char* name, Tree unit, Construction::Unit& shared)
+      : name_(name), unit_(std::move(unit)), shared_(shared) {}
+
+  const Title& GetName() const override { return name_; }
+  const View::Unit& GetValue() const override { return Refill(shared_, unit_); }
+  Construction::Unit& GetValue() override { return Refill(shared_, unit_); }
+
+ private:
+  Title name_;
+  Tree unit_;
+  Construction::Unit& shared_;
+};
+
+TEST(MergeTraits, EntriesOfAnotherImplementationCopiedForEachCallGiveWhatOursGive) {
+  const Tree j = Composite({{"a", Added(1)}, {"b", 2}});
+  const Tree k = Composite({{"x", 1}, {"y", Array(Added(5), Removed(0))}, {"z", Added(3)}});
+  const Construction::UnitPtr shared = Factory().CreateComposite();
+  Tree object = Nil();
+  for (int i = 0; i < 40; ++i)
+    object = object.With("t", Composite({{"j", Composite({{"x", i}})}, {"k", Composite({{"y", Array(0, i)}})}})
+                                  .With("j", Composite({{"x", i}}))
+                                  .With("k", Composite({{"y", Array(0, i)}})));
+  const Tree ours = Composite({{"j", j}, {"k", k}}).With("j", j).With("k", k);
+  const Tree expected = Util::InternalMerge(object, T({ours}), Factory());
+
+  Construction::UnitPtr entry = Factory().CreateComposite();
+  Construction::VisitValue(*entry, [&]<class Value>(Value& value) {
+    if constexpr (std::same_as<Value, Construction::CompositeValue>) {
+      value.Set(std::make_unique<RecopiedProperty>("j", j, *shared));
+      value.Set(std::make_unique<RecopiedProperty>("k", k, *shared));
+    }
+  });
+  entry->GetTraits().Add(std::make_unique<RecopiedTrait>("j", j, *shared));
+  entry->GetTraits().Add(std::make_unique<RecopiedTrait>("k", k, *shared));
+  const Construction::UnitPtr diff = Factory().CreateNil();
+  diff->GetTraits().Add(Factory().CreateTrait(Title("t"), std::move(entry)));
+  EXPECT_EQ(Tree(Util::InternalMerge(object, *diff, Factory())), expected);
+}
+
 TEST(MergeTraits, MalformedEntriesFail) {
   const Tree bare = Composite().With("FullDiff");
   const Tree notComposite = Tree("x").With("FullDiff");
