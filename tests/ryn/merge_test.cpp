@@ -554,6 +554,18 @@ TEST(MergeTraits, EntriesOfAnotherImplementationCopiedForEachCallGiveWhatOursGiv
   const Construction::UnitPtr diff = Factory().CreateNil();
   diff->GetTraits().Add(Factory().CreateTrait(Title("t"), std::move(entry)));
   EXPECT_EQ(Tree(Util::InternalMerge(object, *diff, Factory())), expected);
+
+  // The same at the top of the diff, where two traits of each name meet the entry for it.
+  const Construction::UnitPtr top = Factory().CreateNil();
+  top->GetTraits().Add(std::make_unique<RecopiedTrait>("j", j, *shared));
+  top->GetTraits().Add(std::make_unique<RecopiedTrait>("k", k, *shared));
+  const Tree pairs = Nil()
+                         .With("j", Composite({{"x", 0}}))
+                         .With("j", Composite({{"x", 1}}))
+                         .With("k", Composite({{"y", Array(0, 0)}}))
+                         .With("k", Composite({{"y", Array(0, 1)}}));
+  EXPECT_EQ(Tree(Util::InternalMerge(pairs, *top, Factory())),
+            Tree(Util::InternalMerge(pairs, Nil().With("j", j).With("k", k), Factory())));
 }
 
 TEST(MergeTraits, MalformedEntriesFail) {
