@@ -42,7 +42,7 @@ class DestinationTraitProcessor final : public ItemProcessor<const View::Trait> 
   DestinationTraitProcessor(const View::Unit& current, UnitFactory& factory) : current_(current), factory_(factory) {}
 
   bool Process(const View::Trait& entry) override {
-    const PlansClosedBelow below(IsOwnTrait(entry));
+    const PlansClosedBelow below(entry);
     if (HasTrait(entry.GetValue(), Marker::FullDiff))
       return ProcessFullDiff(entry.GetValue());
     ProcessPackedDiff(entry.GetValue());
@@ -69,7 +69,7 @@ class DestinationTraitProcessor final : public ItemProcessor<const View::Trait> 
     Require(WithProperty(record, Marker::PreviousValue, match), ThisFile.At("Visit", 111));
 
     const auto apply = [&](const View::Property& change) {
-      const PlansClosedBelow below(IsOwnProperty(change));
+      const PlansClosedBelow below(change);
       Apply(change.GetValue());
     };
     if (matched)

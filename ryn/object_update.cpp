@@ -266,6 +266,12 @@ UpdatePlans::UpdatePlans(bool plans)
 
 UpdatePlans::~UpdatePlans() { openPlans = outer_; }
 
+PlansClosedBelow::PlansClosedBelow(const View::Trait& item)
+    : PlansClosedBelow(IsOwnTrait(item) && IsOwnUnit(item.GetValue())) {}
+
+PlansClosedBelow::PlansClosedBelow(const View::Property& item)
+    : PlansClosedBelow(IsOwnProperty(item) && IsOwnUnit(item.GetValue())) {}
+
 UpdatePlans::Plans* UpdatePlans::Open() {
   UpdatePlans* scope = openPlans;
   while (scope != nullptr && scope->shares_)
@@ -340,7 +346,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
 
   ForEachProperty(object, [&](const View::Property& property) {
     const auto resolve = [&](const View::Property& change) {
-      const PlansClosedBelow below(IsOwnProperty(change));
+      const PlansClosedBelow below(change);
       put(property.GetName(), ResolveDiffProperty(property.GetValue(), change.GetValue(), factory));
     };
     if (!WithProperty(diff, property.GetName(), resolve))
@@ -353,7 +359,7 @@ UnitPtr ApplyCompositeUpdate(const View::CompositeValue& object, const View::Com
   const bool gathers = own != nullptr && AsOwn<CompositeValueHolder>(diff) != nullptr;
   std::vector<Construction::PropertyPtr> latecomers;
   const auto late = [&](const View::Property& change) {
-    const PlansClosedBelow below(IsOwnProperty(change));
+    const PlansClosedBelow below(change);
     UnitPtr unit;
     if (HasTrait(change.GetValue(), Marker::Added))
       unit = CopyWithout(change.GetValue(), Marker::Added, factory);

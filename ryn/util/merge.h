@@ -59,15 +59,19 @@ class UpdatePlans {
 };
 
 // An item of another implementation, even in a list of ours, may hand out for each call a unit that our factory copied,
-// and that goes when the call is over: plans are closed for all that is read below it.
+// and that goes when the call is over; and so may a unit of another implementation in an item of ours, for what it
+// shows inside. Plans are closed for all that is read below either.
 class PlansClosedBelow {
  public:
-  explicit PlansClosedBelow(bool ownItem) {
-    if (!ownItem)
+  explicit PlansClosedBelow(const View::Trait& item);
+  explicit PlansClosedBelow(const View::Property& item);
+
+ private:
+  explicit PlansClosedBelow(bool ours) {
+    if (!ours)
       closed_.emplace(false);
   }
 
- private:
   std::optional<UpdatePlans> closed_;
 };
 
