@@ -530,6 +530,33 @@ class RecopiedProperty final : public Construction::Property {
   Construction::Unit& shared_;
 };
 
+// An array of another implementation that shows, at each call, copies of its elements in one array of ours that all
+// of them share.
+class RefillingArray final : public Construction::Unit {
+ public:
+  RefillingArray(const Tree& elements, Construction::Unit& shared) : source_(elements.Copy()), shared_(shared) {}
+
+  void Accept(View::UnitReader& reader) const override {
+    Construction::ArrayValue& copy = *Util::CastValue<Kind::Array>(shared_);
+    copy.Clear();
+    Util::WithValue<Kind::Array>(Shown(), [&](const View::ArrayValue& elements) {
+      Util::ForEachElement(elements,
+                           [&](const View::Unit& element) { copy.PushBack(Util::CopyUnit(element, Factory())); });
+    });
+    shared_.Accept(reader);
+  }
+  const View::Traits& GetTraits() const override { return Shown().GetTraits(); }
+  void Accept(Modification::UnitWriter& writer) override { source_->Accept(writer); }
+  void Accept(Construction::UnitBuilder& builder) override { source_->Accept(builder); }
+  Construction::Traits& GetTraits() override { return source_->GetTraits(); }
+
+ private:
+  const View::Unit& Shown() const { return *source_; }
+
+  Construction::UnitPtr source_;
+  Construction::Unit& shared_;
+};
+
 TEST(MergeTraits, EntriesOfAnotherImplementationCopiedForEachCallGiveWhatOursGive) {
   const Tree j = Composite({{"a", Added(1)}, {"b", 2}});
   const Tree k = Composite({{"x", 1}, {"y", Array(Added(5), Removed(0))}, {"z", Added(3)}});
@@ -566,6 +593,25 @@ TEST(MergeTraits, EntriesOfAnotherImplementationCopiedForEachCallGiveWhatOursGiv
                          .With("k", Composite({{"y", Array(0, 1)}}));
   EXPECT_EQ(Tree(Util::InternalMerge(pairs, *top, Factory())),
             Tree(Util::InternalMerge(pairs, Nil().With("j", j).With("k", k), Factory())));
+
+  // Arrays of another implementation in properties of ours, for names that the object's trait lacks.
+  const std::vector<Tree> arrays{Array(Added(1), 2), Array(3, Added(4)), Array(Added(5), 6)};
+  const Construction::UnitPtr sharedArray = Factory().CreateArray();
+  Construction::UnitPtr refilling = Factory().CreateComposite();
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    const std::string name = "q" + std::to_string(i);
+    members.push_back({name, arrays[i]});
+    Construction::VisitValue(*refilling, [&]<class Value>(Value& value) {
+      if constexpr (std::same_as<Value, Construction::CompositeValue>)
+        value.Set(Factory().CreateProperty(Title(name), std::make_unique<RefillingArray>(arrays[i], *sharedArray)));
+    });
+  }
+  const Construction::UnitPtr arraysDiff = Factory().CreateNil();
+  arraysDiff->GetTraits().Add(Factory().CreateTrait(Title("t"), std::move(refilling)));
+  const Tree lacking = T({Composite({{"x", 0}})});
+  EXPECT_EQ(Tree(Util::InternalMerge(lacking, *arraysDiff, Factory())),
+            Tree(Util::InternalMerge(lacking, T({CompositeOf(members)}), Factory())));
 }
 
 TEST(MergeTraits, MalformedEntriesFail) {
