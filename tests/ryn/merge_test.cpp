@@ -501,13 +501,15 @@ Construction::Unit& Refill(Construction::Unit& shared, const Tree& unit) {
   return shared;
 }
 
-class RecopiedTrait final : public View::Trait {
+// What a recopied trait or property knows: its name, and the unit that it shows copies of in the shared composite.
+class Recopier {
  public:
-  RecopiedTrait(const char* name, Tree unit, Construction::Unit& shared)
+  Recopier(const char* name, Tree unit, Construction::Unit& shared)
       : name_(name), unit_(std::move(unit)), shared_(shared) {}
 
-  const Title& GetName() const override { return name_; }
-  const View::Unit& GetValue() const override { return Refill(shared_, unit_); }
+ protected:
+  const Title& Name() const { return name_; }
+  Construction::Unit& Copy() const { return Refill(shared_, unit_); }
 
  private:
   Title name_;
@@ -515,19 +517,21 @@ class RecopiedTrait final : public View::Trait {
   Construction::Unit& shared_;
 };
 
-class RecopiedProperty final : public Construction::Property {
+class RecopiedTrait final : public View::Trait, Recopier {
  public:
-  RecopiedProperty(const char* name, Tree unit, Construction::Unit& shared)
-      : name_(name), unit_(std::move(unit)), shared_(shared) {}
+  using Recopier::Recopier;
 
-  const Title& GetName() const override { return name_; }
-  const View::Unit& GetValue() const override { return Refill(shared_, unit_); }
-  Construction::Unit& GetValue() override { return Refill(shared_, unit_); }
+  const Title& GetName() const override { return Name(); }
+  const View::Unit& GetValue() const override { return Copy(); }
+};
 
- private:
-  Title name_;
-  Tree unit_;
-  Construction::Unit& shared_;
+class RecopiedProperty final : public Construction::Property, Recopier {
+ public:
+  using Recopier::Recopier;
+
+  const Title& GetName() const override { return Name(); }
+  const View::Unit& GetValue() const override { return Copy(); }
+  Construction::Unit& GetValue() override { return Copy(); }
 };
 
 // An array of another implementation that shows, at each call, copies of its elements in one array of ours that all
