@@ -157,7 +157,12 @@ class EntriesOfName {
   // Those that can touch the trait whose unit this is, until the processor is done with it.
   void Show(const View::Unit& current, DestinationTraitProcessor& processor) const {
     const auto process = [&](std::size_t place) { return processor.Process(*entries_[place]); };
-    if (const std::optional<bool> done = records_.FindByHash(current, process)) {
+    // The entries that act on every trait merge it too, and the merges of its inner traits look their units up in
+    // turn, so the hashes of those units last until every entry is done: a chain of traits is hashed once.
+    std::optional<HashScope> lookUp;
+    if (records_.HasHashes())
+      lookUp.emplace();
+    if (const std::optional<bool> done = lookUp ? records_.FindByHash(current, *lookUp, process) : std::nullopt) {
       if (*done)
         return;
       if (forAll_ < entries_.size())

@@ -260,7 +260,7 @@ std::unique_ptr<ArrayPlan> MakeArrayPlan(const ArrayValueHolder& diff, Ownership
 }  // namespace
 
 UpdatePlans::UpdatePlans(bool plans)
-    : outer_(openPlans), plans_(plans), shares_(plans && outer_ != nullptr && outer_->plans_) {
+    : outer_(openPlans), plans_(plans), holder_(plans && outer_ != nullptr && outer_->plans_ ? outer_->holder_ : this) {
   openPlans = this;
 }
 
@@ -273,14 +273,12 @@ PlansClosedBelow::PlansClosedBelow(const View::Property& item)
     : PlansClosedBelow(IsOwnProperty(item) && IsOwnUnit(item.GetValue())) {}
 
 UpdatePlans::Plans* UpdatePlans::Open() {
-  UpdatePlans* scope = openPlans;
-  while (scope != nullptr && scope->shares_)
-    scope = scope->outer_;
-  if (scope == nullptr || !scope->plans_)
+  if (openPlans == nullptr || !openPlans->plans_)
     return nullptr;
-  if (!scope->learnt_)
-    scope->learnt_ = std::make_unique<Plans>();
-  return scope->learnt_.get();
+  UpdatePlans& holder = *openPlans->holder_;
+  if (!holder.learnt_)
+    holder.learnt_ = std::make_unique<Plans>();
+  return holder.learnt_.get();
 }
 
 namespace {

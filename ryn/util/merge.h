@@ -54,7 +54,9 @@ class UpdatePlans {
  private:
   UpdatePlans* outer_;
   bool plans_;
-  bool shares_;                    // The outer scope's plans.
+  // The outermost of the scopes that share with this one, which holds their plans. Known at once, as scopes nest as
+  // deep as the traits that they read.
+  UpdatePlans* holder_;
   std::unique_ptr<Plans> learnt_;  // Made when an update first asks.
 };
 

@@ -141,10 +141,17 @@ class UnitIndex : public Common::NonCopyable {
   // theirs, or the wanted one, is not ours.
   template <class Visit>
   std::optional<bool> FindByHash(const View::Unit& wanted, Visit visit) const {
-    if (!indexed_)
-      return std::nullopt;
     // The wanted unit's inner hashes serve the searches inside the equality tests that follow.
     HashScope lookUp;
+    return FindByHash(wanted, lookUp, visit);
+  }
+
+  // As above, leaving the wanted unit's inner hashes with `lookUp`, which the caller keeps open for as long as they
+  // serve it, and the units inside the wanted one stay as they are.
+  template <class Visit>
+  std::optional<bool> FindByHash(const View::Unit& wanted, HashScope& lookUp, Visit visit) const {
+    if (!indexed_)
+      return std::nullopt;
     std::uint64_t hash = 0;
     if (!HashOf(wanted, lookUp, hash))
       return std::nullopt;

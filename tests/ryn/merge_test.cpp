@@ -433,6 +433,42 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
   }
 }
 
+// A chain of traits whose entries are many at each level, so that they are looked up by the hash of each trait's unit.
+// That unit holds the rest of the chain, and its hash is found once for the whole merge: each level looks up the
+// hashes that the level above it left, where hashing the rest of the chain anew at every level cost the square of its
+// length.
+TEST(MergeTraits, AChainOfTraitsWhoseEntriesAreLookedUpIsHashedOnce) {
+  constexpr int Levels = 200;
+  const Title k("k");
+  // Each level a composite whose trait "k" is the level below; built from the bottom, moving each level into the next.
+  const auto chain = [&](const auto& level) {
+    Construction::UnitPtr below = Tree(Composite()).Copy();
+    for (int place = 0; place < Levels; ++place) {
+      Construction::UnitPtr above = level();
+      Util::AddTrait(*above, k, std::move(below), Factory());
+      below = std::move(above);
+    }
+    return Tree(std::move(below));
+  };
+  const Tree object = chain([] { return Tree(Composite()).Copy(); });
+  const auto withNumbers = [&](const Tree& composite, bool added) {
+    return [&, added] {
+      Construction::UnitPtr level = composite.Copy();
+      for (int number = 0; number < 9; ++number)
+        Util::AddTraitCopy(*level, k, added ? Added(number) : Tree(number), Factory());
+      return level;
+    };
+  };
+  const Tree diff = chain(withNumbers(Composite({{"z", Removed(Nil())}}), true));
+  const Tree merged = chain(withNumbers(Composite(), false));
+
+  const std::size_t before = ::Testing::AllocationCount();
+  const Tree result = Util::InternalMerge(object, diff, Factory());
+  const std::size_t blocks = ::Testing::AllocationCount() - before;
+  EXPECT_TRUE(Util::UnitsEqual(result, merged));
+  EXPECT_LT(blocks, 100U * Levels) << blocks;
+}
+
 // Traits of another implementation that hand out, for each call, copies made by our own factory. One copy's
 // composites may come to lie where another's lay.
 class CopiedTrait final : public View::Trait {
