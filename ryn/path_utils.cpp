@@ -312,10 +312,11 @@ UnitPath::UnitPath(const char* text) : text_(text != nullptr ? text : "") {
 
 // A zero ends the name that it stands in, but not the path, so it has to survive a conversion that stops there.
 void UnitPath::Encode(std::u16string_view text) {
+  // Each name is converted on its own, as a conversion of the whole rest would cost the rest's length at every zero.
   for (std::string piece;;) {
-    Common::Utf16ToUtf8(piece, text);
-    storage_ += piece;
     const std::size_t zero = text.find(u'\0');
+    Common::Utf16ToUtf8(piece, text.substr(0, zero));
+    storage_ += piece;
     if (zero == std::u16string_view::npos)
       break;
     storage_ += '\0';

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ryn/util/value_getter.h"
@@ -86,6 +87,18 @@ TEST(Paths, BothLookupsCutAndResolveTokensAlike) {
               c.expected == "null" ? Error(0xFA001B) : c.expected)
         << c.path;
   }
+}
+
+// A zero that a conversion gives, from an overlong sequence or from wide text, ends the name that it stands in but not
+// the path, and each name around it is converted whole.
+TEST(Paths, ZerosFromAConversionStayInThePath) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(Util::UnitPath("a\xC0\x80\xC0\x80"
+                           "b\xC3\xA9\xC0\x80")
+                .GetText(),
+            "a\0\0b\xC3\xA9\0"sv);
+  EXPECT_EQ(Util::UnitPath(Common::String(u"\0\u00E9\0\0b.c"sv)).GetText(), "\0\xC3\xA9\0\0b.c"sv);
+  EXPECT_EQ(Util::UnitPath(Common::String(u"x\U0001F600"sv)).GetText(), "x\xF0\x9F\x98\x80"sv);
 }
 
 TEST(Paths, ANullRootHasNoUnits) {
