@@ -18,6 +18,7 @@
 #include <boost/unordered_map.hpp>
 
 #include "common/stack_guard.h"
+#include "ryn/equality_memo.h"
 #include "ryn/own_holders.h"
 #include "ryn/sign.h"
 #include "ryn/trait_list.h"
@@ -815,6 +816,12 @@ void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, 
   GetKnown().Note(known_->equal, left, right, equal);
 }
 
+EqualityMemo& OrderScope::GetEqualityMemo() {
+  if (!equality_)
+    equality_ = std::make_unique<EqualityMemo>();
+  return *equality_;
+}
+
 // Pairs and hashes are remembered only of containers and units with traits. Whether a unit is ours is remembered of
 // any unit but a plain leaf, an error without traits included, whose records may be another module's. Where there is
 // no memory to count a place, what is known of pairs goes whole.
@@ -823,6 +830,8 @@ void OrderScope::OnGone(const View::Unit& unit) noexcept {
     known_->ours.erase(&unit);
   if (!IsLeaf(unit)) {
     hashes_.Forget(unit);
+    if (equality_)
+      equality_->Forget(unit);
     if (known_) {
       try {
         ++known_->generations[&unit];

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "common/stack_guard.h"
+#include "ryn/equality_memo.h"
 #include "ryn/own_holders.h"
 #include "ryn/trait_list.h"
 #include "ryn/util/binary_value_operation.h"
@@ -173,7 +175,10 @@ class RunPairing {
 //
 // No pair of units is tested twice. Testing inclusion in both directions would double the work at every level of
 // nested traits, and a blob of a kilobyte would never finish loading.
-bool RunsEqual(TraitSpan left, TraitSpan right) {
+//
+// An index of the right run's units that `knownIndex` gives, if any, serves in place of one made here.
+template <class KnownIndex>
+bool RunsEqual(TraitSpan left, TraitSpan right, KnownIndex knownIndex) {
   RunPairing pairing(left, right);
   const std::size_t steps = pairing.CountSteps();
   if (steps == left.size() && steps == right.size())
@@ -182,23 +187,92 @@ bool RunsEqual(TraitSpan left, TraitSpan right) {
     return false;
 
   // The same traits can be stored in another order, or one of them twice, when the order of their units has a cycle.
-  const UnitIndex inRight(right.size(), Hashing::WholeUnits, UnitsOf(right));
-  return inRight.HasHashes() ? pairing.ByHashes(steps, inRight) : pairing.ByScanning(steps);
+  std::optional<UnitIndex> made;
+  const UnitIndex* inRight = knownIndex();
+  if (inRight == nullptr)
+    inRight = &made.emplace(right.size(), Hashing::WholeUnits, UnitsOf(right));
+  return inRight->HasHashes() ? pairing.ByHashes(steps, *inRight) : pairing.ByScanning(steps);
 }
 
-bool CollectionsEqual(const View::Traits& left, const View::Traits& right) {
+// Fewer traits than this cost less to cut into runs than to look up what was noted of them.
+constexpr std::size_t ManyTraits = 32;
+
+// What was noted of a unit of ours throughout with many traits in a collection of ours, from the second time that
+// equality meets it while a scope is open; null otherwise. Out of line, as is the index, so that the recursion of
+// nested units takes as little stack as it can.
+[[gnu::noinline]] EqualityMemo::Runs* KnownRuns(const View::Unit& unit, const View::Traits& collection,
+                                                TraitSpan traits) {
+  OrderScope* const scope = OrderScope::Current();
+  if (scope == nullptr || traits.size() < ManyTraits || !IsOwnUnit(unit) || AsOwn<TraitsHolder>(collection) == nullptr)
+    return nullptr;
+  EqualityMemo& memo = scope->GetEqualityMemo();
+  EqualityMemo::Runs** const known = memo.MetBefore(unit);
+  if (known == nullptr || *known != nullptr)
+    return known != nullptr ? *known : nullptr;
+  // Cutting the runs reads the keys of the traits, and with them the values of some.
+  if (!scope->MayRemember(unit, unit))
+    return nullptr;
+  auto runs = std::make_unique<EqualityMemo::Runs>();
+  for (TraitSpan rest = traits; !rest.empty();) {
+    TakeRun(rest);
+    runs->ends.push_back(traits.size() - rest.size());
+  }
+  runs->indexes.resize(runs->ends.size());
+  memo.Keep(*known, std::move(runs));
+  return *known;
+}
+
+// The runs of one side, in turn: cut as they come, or as they were noted.
+class RunCutter {
+ public:
+  RunCutter(TraitSpan traits, EqualityMemo::Runs* known) : rest_(traits), known_(known) {}
+
+  bool IsDone() const { return rest_.empty(); }
+  const Title& NextName() const { return rest_.front()->GetName(); }
+
+  TraitSpan Next() {
+    if (known_ == nullptr)
+      return TakeRun(rest_);
+    const std::size_t begin = next_ == 0 ? 0 : known_->ends[next_ - 1];
+    const TraitSpan run = rest_.first(known_->ends[next_] - begin);
+    rest_ = rest_.subspan(run.size());
+    ++next_;
+    return run;
+  }
+
+  // The index of the units of the run that came last, for a side that was noted; null otherwise.
+  [[gnu::noinline]] const UnitIndex* IndexOfLast(TraitSpan last) {
+    if (known_ == nullptr)
+      return nullptr;
+    std::unique_ptr<const UnitIndex>& index = known_->indexes[next_ - 1];
+    if (!index)
+      index = std::make_unique<const UnitIndex>(last.size(), Hashing::WholeUnits, UnitsOf(last));
+    return index.get();
+  }
+
+ private:
+  TraitSpan rest_;
+  EqualityMemo::Runs* known_;
+  std::size_t next_ = 0;
+};
+
+bool CollectionsEqual(const View::Unit& leftUnit, const View::Traits& left, const View::Unit& rightUnit,
+                      const View::Traits& right) {
   Common::CheckStackDepth();
   const TraitList leftTraits(left);
   const TraitList rightTraits(right);
-  TraitSpan leftRest = leftTraits.GetItems();
-  TraitSpan rightRest = rightTraits.GetItems();
-  while (!leftRest.empty() && !rightRest.empty()) {
-    if (leftRest.front()->GetName() != rightRest.front()->GetName())
+  RunCutter leftRuns(leftTraits.GetItems(), KnownRuns(leftUnit, left, leftTraits.GetItems()));
+  RunCutter rightRuns(rightTraits.GetItems(), KnownRuns(rightUnit, right, rightTraits.GetItems()));
+  while (!leftRuns.IsDone() && !rightRuns.IsDone()) {
+    if (leftRuns.NextName() != rightRuns.NextName())
       return false;
-    if (!RunsEqual(TakeRun(leftRest), TakeRun(rightRest)))
+    // The right run is cut first, as it always was: a collection of another implementation sees its keys read so.
+    const TraitSpan rightRun = rightRuns.Next();
+    const TraitSpan leftRun = leftRuns.Next();
+    if (!RunsEqual(leftRun, rightRun, [&] { return rightRuns.IndexOfLast(rightRun); }))
       return false;
   }
-  return leftRest.empty() && rightRest.empty();
+  return leftRuns.IsDone() && rightRuns.IsDone();
 }
 
 }  // namespace
@@ -246,7 +320,8 @@ bool UnitValuesEqual(const View::Unit& left, const View::Unit& right) {
 bool TraitsEqual(const View::Unit& left, const View::Unit& right) {
   const View::Traits& leftTraits = left.GetTraits();
   const View::Traits& rightTraits = right.GetTraits();
-  return (IsKnownEmpty(leftTraits) && IsKnownEmpty(rightTraits)) || CollectionsEqual(leftTraits, rightTraits);
+  return (IsKnownEmpty(leftTraits) && IsKnownEmpty(rightTraits)) ||
+         CollectionsEqual(left, leftTraits, right, rightTraits);
 }
 
 bool TraitsIncluded(const View::Unit& source, const View::Unit& target) {

@@ -1,6 +1,7 @@
 // Replacing an element of an array, and searching for one.
 #include "ryn/dll/values.h"
 #include "ryn/util/array_utils.h"
+#include "ryn/util/compare.h"
 
 namespace Ryn::Dll {
 namespace {
@@ -20,6 +21,8 @@ void Includes(const DataUnitHandle* handle, const char* path, const Value& value
               const DataContext* context) {
   const View::Unit& array = ResolveArrayAtPath(handle, path);
   const Construction::UnitPtr probe = RequireUnit(MakeUnit(value, GetContextFactory(context)));
+  // Nothing changes the array or the probe while the one is searched for the other.
+  const Util::OrderScope order;
   WriteAnswer(result, ArrayIncludes(array, *probe));
 }
 

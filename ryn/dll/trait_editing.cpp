@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ryn/dll/values.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
 
 namespace Ryn::Dll {
@@ -24,6 +25,8 @@ void RemoveTraitValue(DataUnitHandle* handle, const char* path, const char* name
   const View::Unit& unit = ResolveHandlePath(handle, path);
   Construction::UnitFactory& factory = GetContextFactory(context);
   const auto copyWithout = [&](const View::Unit& probe) {
+    // Nothing changes the unit or the probe while the copy is made; the unit is written back after.
+    const Util::OrderScope order;
     return Util::CopyWithoutTrait(unit, MakeTraitName(name), probe, factory);
   };
   if constexpr (std::is_same_v<Value, DataUnitRef>)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ryn/dll/values.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
 
@@ -69,6 +70,8 @@ void HasTraitValue(const DataUnitHandle* handle, const char* path, const char* n
   const View::Unit& unit = ResolveHandlePath(handle, path);
   const Title title = MakeTraitName(name);
   const Construction::UnitPtr probe = RequireUnit(MakeUnit(value, factory));
+  // Nothing changes the unit or the probe while the one is searched for the other.
+  const Util::OrderScope order;
   WriteAnswer(result, Util::HasTraitWithValue(unit, title, *probe));
 }
 

@@ -17,6 +17,8 @@
 
 namespace Ryn::Util {
 
+class EqualityMemo;
+
 // The values decide, then the traits.
 int CompareUnits(const View::Unit& left, const View::Unit& right);
 
@@ -122,6 +124,9 @@ class OrderScope final : public Common::NonCopyable, private UnitWatcher {
   void LearnRank(const View::Unit& left, const View::Unit& right, bool less);
   void LearnEquality(const View::Unit& left, const View::Unit& right, bool equal);
 
+  // What equality learns of units with many traits, made when first needed.
+  EqualityMemo& GetEqualityMemo();
+
  private:
   // Made when first needed, as most comparisons meet no nested traits.
   Known& GetKnown();
@@ -129,6 +134,7 @@ class OrderScope final : public Common::NonCopyable, private UnitWatcher {
 
   LastingHashScope hashes_;
   std::unique_ptr<Known> known_;
+  std::unique_ptr<EqualityMemo> equality_;
   bool oursAlone_ = false;
   OrderScope* outer_;
   UnitWatcher* outerWatcher_ = std::exchange(UnitWatcher::current, static_cast<UnitWatcher*>(this));

@@ -58,6 +58,8 @@ struct Scene {
     EXPECT_OK(Deserialize(cyclicTwin, CyclicTraits(true)));
     EXPECT_OK(Deserialize(spread, OneTraitEach(false)));
     EXPECT_OK(Deserialize(gathered, OneTraitEach(true)));
+    EXPECT_OK(Deserialize(beside, besideStream));
+    EXPECT_OK(Deserialize(longRun, LongRun()));
     EXPECT_OK(Deserialize(entryTraits, TraitsForOneEntry()));
     EXPECT_OK(Deserialize(oneEntry, OneEntryForEachTrait()));
 
@@ -92,8 +94,8 @@ struct Scene {
     if (blob != nullptr)
       Data_GetBlobContent(blob, &data, &size);
     return std::tuple(StreamOf(tree), StreamOf(other), StreamOf(diff), StreamOf(update), StreamOf(out),
-                      TakeText(info, length), Bytes(data, data + size), number, !text, !texts, !errors, !dwords,
-                      !newContext);
+                      StreamOf(beside), TakeText(info, length), Bytes(data, data + size), number, !text, !texts,
+                      !errors, !dwords, !newContext);
   }
 
   uint32_t items;  // How many the calls that add several are to add.
@@ -114,6 +116,8 @@ struct Scene {
   Handle cyclicTwin;
   Handle spread;  // Traits that the one trait of the other holds the traits of.
   Handle gathered;
+  Handle beside;  // A nil whose traits are the long run's nil and many small ones, which a removal tests in turn.
+  Handle longRun;
   Handle entryTraits;  // Traits that one plain entry of the other meets in turn.
   Handle oneEntry;
 
@@ -204,6 +208,7 @@ const Call Calls[] = {
     {CALL(Data_AddUnitTrait(s.tree, ".a", "units", s.other, "", nullptr))},
     {CALL(Data_RemoveStringTrait(s.tree, ".a", LongName, LongText, nullptr))},
     {CALL(Data_RemoveUnitTrait(s.tree, ".a", "units", s.tree, ".list", nullptr))},
+    {CALL(Data_RemoveUnitTrait(s.beside, "", "k", s.longRun, "", nullptr))},
     {CALL(Data_CopyTraits(s.tree, "", s.bearer, "", nullptr))},
 
     {CALL(Data_GetStringArrayValue(s.tree, ".list", 1, &s.text, nullptr))},

@@ -132,17 +132,26 @@ inline std::string OneEntryForEachTrait() {
   return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
 }
 
-// A nil with traits "k": first a nil with a long run of traits "a", small composites, and then nils with one or two of
-// those each, one of them the run's first, so that the search for each one's place learns of the long one.
-inline std::string BesideALongRun() {
+// A trait "a", a small composite.
+inline std::string CompositeTrait(std::uint32_t number) {
+  return 'T' + NameItem(u"a") + "UCP" + NameItem(u"v") + DWordUnit(number) + 'E';
+}
+
+// A nil that bears a long run of those.
+inline std::string LongRun() {
   using namespace std::string_literals;
-  const auto a = [](std::uint32_t number) {
-    return 'T' + NameItem(u"a") + "UCP" + NameItem(u"v") + DWordUnit(number) + 'E';
-  };
   std::string run;
   for (std::uint32_t i = 0; i < 40; ++i)
-    run += a(i);
-  std::string traits = 'T' + NameItem(u"k") + "U\0"s + run + 'E';
+    run += CompositeTrait(i);
+  return "U\0"s + run + 'E';
+}
+
+// A nil with traits "k": first the long run's nil, and then nils with one or two traits "a" each, one of them the run's
+// first, so that the search for each one's place learns of the long one.
+inline std::string BesideALongRun() {
+  using namespace std::string_literals;
+  const auto a = CompositeTrait;
+  std::string traits = 'T' + NameItem(u"k") + LongRun();
   for (std::uint32_t i = 0; i < 20; ++i)
     traits += 'T' + NameItem(u"k") + "U\0"s + a(i % 4 == 0 ? 0 : 100 + i) + (i % 3 == 0 ? a(200 + i) : "") + 'E';
   return "U\0"s + traits + 'E';

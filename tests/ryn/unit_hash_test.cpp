@@ -339,7 +339,9 @@ bool TraitsEqual(const View::Unit& left, const View::Unit& right) {
   while (!leftRest.empty() && !rightRest.empty()) {
     if (leftRest.front()->GetName() != rightRest.front()->GetName())
       return false;
-    if (!RunsEqual(Util::TakeRun(leftRest), Util::TakeRun(rightRest)))
+    // The right run is cut first.
+    const TraitSpan rightRun = Util::TakeRun(rightRest);
+    if (!RunsEqual(Util::TakeRun(leftRest), rightRun))
       return false;
   }
   return leftRest.empty() && rightRest.empty();
@@ -467,6 +469,78 @@ TEST(RunsOfOneName, HoldingEqualTraitsManyTimesAreEqualAsEveryPairTells) {
   }
   EXPECT_GT(equal, 20) << "the cases no longer reach equal runs";
   EXPECT_GT(unequal, 20);
+}
+
+// A unit with a long run of traits, tested in a scope against many units, one after the other, and the other way round,
+// so that what is noted of its runs and of their units serves the later tests: each gives what it gives outside.
+TEST(RunsOfOneName, ALongRunTestedAgainstManyUnitsInAScopeIsEqualAsOutside) {
+  const auto run = [](const char* one, const char* other, const char* last) {
+    std::vector<Tree> units{Composite({{one, 0}, {last, 0}}), Composite({{other, 0}}),
+                            Composite({{one, 0}, {other, 0}})};
+    for (int i = 0; i < 48; ++i)
+      units.push_back(Composite({{one, i}}));
+    return units;
+  };
+  const std::vector<Tree> traits = run("a", "b", "z");
+  std::vector<Tree> more;
+  for (const Tree& unit : traits)
+    more.push_back(Composite({{"w", unit}}));
+  // Two long runs, "t" and "v", with "u" between them. The order of composites has cycles, so traits given in another
+  // order are stored in another order.
+  const auto bearing = [](const std::vector<Tree>& units, const Tree& other, const std::vector<Tree>& more) {
+    Tree tree = Bearing(units).With("u", other);
+    for (const Tree& unit : more)
+      tree = tree.With("v", unit);
+    return tree;
+  };
+  const auto reversed = [](std::vector<Tree> units) {
+    std::ranges::reverse(units);
+    return units;
+  };
+  const auto shuffled = [](std::vector<Tree> units) {
+    std::mt19937 random(4);
+    std::ranges::shuffle(units, random);
+    return units;
+  };
+  const Tree longOne = bearing(traits, 1, more)
+                           .With("t", Composite({{"e", -0.0}}))
+                           .With("v", Composite({{"w", Composite({{"e", -0.0}})}}));
+
+  std::vector<Tree> others;
+  others.push_back(bearing(reversed(traits), 1, shuffled(more))
+                       .With("t", Composite({{"e", 0.0}}))
+                       .With("v", Composite({{"w", Composite({{"e", 0.0}})}})));
+  others.push_back(bearing(reversed(traits), 1, shuffled(more)));
+  others.push_back(bearing(traits, 2, more)
+                       .With("t", Composite({{"e", 0.0}}))
+                       .With("v", Composite({{"w", Composite({{"e", 0.0}})}})));
+  std::vector<Tree> fewer = shuffled(more);
+  fewer.pop_back();
+  others.push_back(bearing(traits, 1, fewer)
+                       .With("t", Composite({{"e", 0.0}}))
+                       .With("v", Composite({{"w", Composite({{"e", 0.0}})}})));
+  fewer = reversed(traits);
+  fewer.pop_back();
+  others.push_back(bearing(fewer, 1, more)
+                       .With("t", Composite({{"e", 0.0}}))
+                       .With("v", Composite({{"w", Composite({{"e", 0.0}})}})));
+  constexpr int Small = 300;
+  for (int i = 0; i < Small; ++i)
+    others.push_back(i % 2 == 0 ? Bearing({Composite({{"a", 1000 + i}})}) : Bearing({traits[i % traits.size()]}));
+
+  std::vector<std::pair<bool, bool>> outside;
+  for (const Tree& other : others)
+    outside.emplace_back(Util::UnitsEqual(longOne, other), Util::UnitsEqual(other, longOne));
+  EXPECT_EQ(outside[0], std::pair(true, true));
+  EXPECT_EQ(std::ranges::count(outside, std::pair(true, true)), 1);
+
+  std::vector<std::pair<bool, bool>> inside;
+  {
+    const Util::OrderScope scope;
+    for (const Tree& other : others)
+      inside.emplace_back(Util::UnitsEqual(longOne, other), Util::UnitsEqual(other, longOne));
+  }
+  EXPECT_EQ(inside, outside);
 }
 
 }  // namespace
