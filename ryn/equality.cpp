@@ -207,8 +207,9 @@ constexpr std::size_t ManyTraits = 32;
     return nullptr;
   EqualityMemo& memo = scope->GetEqualityMemo();
   EqualityMemo::Runs** const known = memo.MetBefore(unit);
+  // The units stay as they are while the scope is open; a count that moved all the same is not trusted.
   if (known == nullptr || *known != nullptr)
-    return known != nullptr ? *known : nullptr;
+    return known != nullptr && (*known)->ends.back() == traits.size() ? *known : nullptr;
   // Cutting the runs reads the keys of the traits, and with them the values of some.
   if (!scope->MayRemember(unit, unit))
     return nullptr;
