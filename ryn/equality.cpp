@@ -206,10 +206,12 @@ constexpr std::size_t ManyTraits = 32;
   if (scope == nullptr || traits.size() < ManyTraits || !IsOwnUnit(unit) || AsOwn<TraitsHolder>(collection) == nullptr)
     return nullptr;
   EqualityMemo& memo = scope->GetEqualityMemo();
-  EqualityMemo::Runs** const known = memo.MetBefore(unit);
+  EqualityMemo::Notes& notes = memo.Of(unit);
   // The units stay as they are while the scope is open; a count that moved all the same is not trusted.
-  if (known == nullptr || *known != nullptr)
-    return known != nullptr && (*known)->ends.back() == traits.size() ? *known : nullptr;
+  if (notes.runs != nullptr)
+    return notes.runs->ends.back() == traits.size() ? notes.runs : nullptr;
+  if (!std::exchange(notes.metBefore, true))
+    return nullptr;
   // Cutting the runs reads the keys of the traits, and with them the values of some.
   if (!scope->MayRemember(unit, unit))
     return nullptr;
@@ -219,8 +221,8 @@ constexpr std::size_t ManyTraits = 32;
     runs->ends.push_back(traits.size() - rest.size());
   }
   runs->indexes.resize(runs->ends.size());
-  memo.Keep(*known, std::move(runs));
-  return *known;
+  notes.runs = memo.Keep(std::move(runs));
+  return notes.runs;
 }
 
 // The runs of one side, in turn: cut as they come, or as they were noted.
@@ -265,9 +267,11 @@ bool CollectionsEqual(const View::Unit& leftUnit, const View::Traits& left, cons
   RunCutter leftRuns(leftTraits.GetItems(), KnownRuns(leftUnit, left, leftTraits.GetItems()));
   RunCutter rightRuns(rightTraits.GetItems(), KnownRuns(rightUnit, right, rightTraits.GetItems()));
   while (!leftRuns.IsDone() && !rightRuns.IsDone()) {
-    if (leftRuns.NextName() != rightRuns.NextName())
+    // The right side is read first, as it always was: a collection of another implementation sees its traits read
+    // in that order.
+    const Title& rightName = rightRuns.NextName();
+    if (leftRuns.NextName() != rightName)
       return false;
-    // The right run is cut first, as it always was: a collection of another implementation sees its keys read so.
     const TraitSpan rightRun = rightRuns.Next();
     const TraitSpan leftRun = leftRuns.Next();
     if (!RunsEqual(leftRun, rightRun, [&] { return rightRuns.IndexOfLast(rightRun); }))

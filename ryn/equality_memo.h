@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
@@ -26,22 +27,24 @@ class EqualityMemo {
     std::vector<std::unique_ptr<const UnitIndex>> indexes;  // Of each run's units, made when first asked for.
   };
 
-  // Where what is noted of a unit met before lies, null until it is noted; null the first time, which marks it as met.
-  Runs** MetBefore(const View::Unit& unit) {
-    const auto [place, first] = met_.try_emplace(&unit, nullptr);
-    return first ? nullptr : &place->second;
-  }
+  // What is noted of one unit: nothing until it is met a second time, and then its runs, if they may be noted.
+  struct Notes {
+    bool metBefore = false;
+    Runs* runs = nullptr;
+  };
 
-  void Keep(Runs*& place, std::unique_ptr<Runs> runs) {
+  Notes& Of(const View::Unit& unit) { return met_[&unit]; }
+
+  Runs* Keep(std::unique_ptr<Runs> runs) {
     kept_.push_back(std::move(runs));
-    place = kept_.back().get();
+    return kept_.back().get();
   }
 
   // Before another unit can come to lie at its address.
   void Forget(const View::Unit& unit) noexcept { met_.erase(&unit); }
 
  private:
-  boost::unordered_map<const View::Unit*, Runs*> met_;  // Null for a unit met once.
+  boost::unordered_map<const View::Unit*, Notes> met_;
   std::vector<std::unique_ptr<Runs>> kept_;
 };
 
