@@ -337,9 +337,10 @@ bool TraitsEqual(const View::Unit& left, const View::Unit& right) {
   TraitSpan leftRest = leftTraits.GetItems();
   TraitSpan rightRest = rightTraits.GetItems();
   while (!leftRest.empty() && !rightRest.empty()) {
-    if (leftRest.front()->GetName() != rightRest.front()->GetName())
+    // The right side is read first.
+    const Title& rightName = rightRest.front()->GetName();
+    if (leftRest.front()->GetName() != rightName)
       return false;
-    // The right run is cut first.
     const TraitSpan rightRun = Util::TakeRun(rightRest);
     if (!RunsEqual(Util::TakeRun(leftRest), rightRun))
       return false;
