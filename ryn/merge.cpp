@@ -9,6 +9,7 @@
 #include "common/stack_guard.h"
 #include "ryn/merge_error.h"
 #include "ryn/util/binary_value_operation.h"
+#include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/diff.h"
 #include "ryn/util/dump.h"
@@ -82,6 +83,9 @@ bool HandsOutOwnUnits(const View::Unit& diff) {
 
 UnitPtr Merge(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
   try {
+    // Neither tree changes while the merge reads them, and each unit that it builds is whole before anything compares
+    // it, so what its comparisons learn may last for the whole merge.
+    const OrderScope order;
     const UpdatePlans own(false);
     return InternalMerge(object, diff, factory, /*requirePackedDiff=*/true);
   } catch (const Common::Error& reason) {

@@ -99,6 +99,35 @@ TEST(Merge, FailureShowsBothTreesAndKeepsItsCause) {
   EXPECT_EQ(CauseOf(plainError), MergeError("Apply", 39, 0x3cbe38896beb2a70));
 }
 
+// A unit with a long run of traits, removed from an array of many small units that each bear one of its kind: what the
+// merge learns of it the second time it is tested serves every later test, where each cut its run and hashed its units
+// anew.
+TEST(Merge, AUnitWithALongRunTestedAgainstManyIsReadOnce) {
+  constexpr int Small = 200;
+  const auto bearing = [](int first, int count) {
+    Tree tree = Nil();
+    for (int i = first; i < first + count; ++i)
+      tree = tree.With("a", Composite({{"x", i}}));
+    return tree;
+  };
+  const Tree longOne = bearing(0, 40);
+  std::vector<Tree> elements;
+  std::vector<Tree> kept;
+  for (int i = 0; i < Small; ++i) {
+    elements.push_back(Composite({{"v", i == Small / 2 ? longOne : bearing(i, 1)}}));
+    if (i != Small / 2)
+      kept.push_back(elements.back());
+  }
+  const Tree object = Composite({{"arr", ArrayOf(elements)}});
+  const Tree diff = Composite({{"arr", ArrayOf({Removed(Composite({{"v", longOne}}))})}}).With("PackedDiff");
+
+  const std::size_t before = ::Testing::AllocationCount();
+  const Tree merged = Util::Merge(object, diff, Factory());
+  const std::size_t blocks = ::Testing::AllocationCount() - before;
+  EXPECT_TRUE(Util::UnitsEqual(merged, Composite({{"arr", ArrayOf(kept)}})));
+  EXPECT_LT(blocks, 30U * Small) << blocks;
+}
+
 // A nil unit with traits named "t". Merging two of these leaves the value alone.
 Tree T(const std::vector<Tree>& units) {
   Tree tree = Nil();
