@@ -228,8 +228,6 @@ TraitSpan Named(TraitSpan traits, const Title& name) {
   return {first, last};
 }
 
-}  // namespace
-
 // Whether the collector can do anything with the entry: add a trait, or fail on a record that is no composite.
 bool MayAdd(const View::Unit& entry) {
   if (!HasTrait(entry, Marker::FullDiff))
@@ -274,6 +272,8 @@ const EntriesOfName* EntriesFor(TraitSpan named, const Title& name, bool ownTrai
     known = std::make_shared<const EntriesOfName>(named, name);
   return known.get();
 }
+
+}  // namespace
 
 // The traits of our own collection live as long as it does, so those of one name are indexed once for all the
 // object's traits of that name. Any other collection is asked again for each, as its traits may live only for the call.

@@ -141,6 +141,8 @@ class UnitIndex : public Common::NonCopyable {
   // theirs, or the wanted one, is not ours.
   template <class Visit>
   std::optional<bool> FindByHash(const View::Unit& wanted, Visit visit) const {
+    if (!indexed_)
+      return std::nullopt;
     // The wanted unit's inner hashes serve the searches inside the equality tests that follow.
     HashScope lookUp;
     return FindByHash(wanted, lookUp, visit);
