@@ -139,8 +139,10 @@ class Comparison {
   bool AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
                       Pairs pairs);
 
-  // For the units of two traits of one owner.
-  bool SiblingLess(const View::Unit& left, const View::Unit& right);
+  // For the units of two traits of one owner. A walk that a summary makes meets each pair once, so a pair that was
+  // cheap to rank is worth noting only for the walks of pairs, which may meet it again.
+  enum class Note { Always, IfCostly };
+  bool SiblingLess(const View::Unit& left, const View::Unit& right, Note note = Note::Always);
 
   // Takes the trait as the candidate of its side if it is the first, or ranks below the candidate. False once the
   // names have moved past the candidate's. Within one name the first is not always the least, because the order of
@@ -582,7 +584,7 @@ void Comparison::Extend(Summaries::Summary& summary, std::size_t& scan, std::siz
       continue;
     }
     const std::size_t place = walk.next;
-    if (walk.held && !SiblingLess(traits[place]->GetValue(), traits[*walk.held]->GetValue())) {
+    if (walk.held && !SiblingLess(traits[place]->GetValue(), traits[*walk.held]->GetValue(), Note::IfCostly)) {
       ++walk.next;
       continue;
     }
@@ -726,7 +728,7 @@ int Comparison::Composites(const View::CompositeValue& left, const View::Composi
 
 // The units of a unit's traits lie deeper than it, so ranking two of them never asks for the same pair again, and the
 // answer can be noted once it is known.
-bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
+bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right, Note note) {
   if (IsLeaf(left) || IsLeaf(right))
     return Units(left, right) < 0;
   if (order_ != nullptr) {
@@ -738,9 +740,10 @@ bool Comparison::SiblingLess(const View::Unit& left, const View::Unit& right) {
     return known->second;
   const std::size_t before = unitsCompared_;
   const bool less = Units(left, right) < 0;
-  if (order_ != nullptr && unitsCompared_ - before >= OrderScope::WorthRemembering && order_->MayRemember(left, right))
+  const bool costly = unitsCompared_ - before >= OrderScope::WorthRemembering;
+  if (order_ != nullptr && costly && order_->MayRemember(left, right))
     order_->LearnRank(left, right, less);
-  else
+  else if (costly || note == Note::Always)
     rankedSiblings_.emplace(pair, less);
   return less;
 }

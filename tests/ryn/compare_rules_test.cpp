@@ -569,12 +569,10 @@ TEST(CompareRules, HoldForUnitsWithLongRunsMetAgainAndAgain) {
 // A long run whose order has cycles, stored so that the walk of the whole run takes every other trait: composites of
 // nils {a, b} and {b}, where each such trait ranks below the one before it and above all that come before that, and
 // between them fillers that rank above all before them and below all after them, enough of them that adding a trait
-// never probes the one before. Small units beside it each hold one of the traits that the walk takes and a trait of a
-// later name. Comparing one with the long unit leaves that trait out, and the walk that goes on past it would take
-// nothing to the end of the run; but the names of the two sides' first unmatched traits differ, and decide. The work
-// is counted in blocks allocated, as each pair of traits that a walk ranks is noted: about 15 for each small unit,
-// where the walks took about 250.
-TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
+// never probes the one before. Beside it, small units that each hold one of the traits that the walk takes, a trait of
+// a later name, and perhaps another trait of the run's name. Comparing one with the long unit leaves that trait out,
+// and the walk that goes on past it takes nothing to the end of the run.
+Tree UnitsBesideARunWalkedPastEachOfThem(int small, bool anotherOfTheRunsName) {
   const auto name = [](int block, int role, int filler = 0) {
     return "n" + std::to_string(1000 + block) + std::to_string(role) + std::to_string(100 + filler);
   };
@@ -599,9 +597,8 @@ TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
         return true;
     return false;
   };
-  constexpr int Small = 200;
   std::vector<Member> run{{"s", taken(1)}};
-  for (int i = 1, g = 0; i < Small; ++i, g = 0) {
+  for (int i = 1, g = 0; i < small; ++i, g = 0) {
     const std::size_t before = run.size() - 1;
     do
       run.push_back({"s", filler(i, g++)});
@@ -609,9 +606,34 @@ TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
     run.push_back({"s", taken(i + 1)});
   }
   std::vector<Member> owners{{"t", Owner(run)}};
-  for (int i = 1; i <= Small; ++i)
-    owners.push_back({"t", UncheckedOwner({{"s", taken(i)}, {"z", Nil()}})});
-  const Tree left = UncheckedOwner(owners);
+  for (int i = 1; i <= small; ++i) {
+    std::vector<Member> traits{{"s", taken(i)}, {"z", Nil()}};
+    if (anotherOfTheRunsName)
+      traits.push_back({"s", set({"w"})});
+    owners.push_back({"t", UncheckedOwner(traits)});
+  }
+  return UncheckedOwner(owners);
+}
+
+// Where the small units hold no other trait of the run's name, the names of the two sides' first unmatched traits
+// differ, and decide. The work is counted in blocks allocated, as each pair of traits that a walk ranks is noted: about
+// 15 for each small unit, where the walks took about 250.
+TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
+  constexpr int Small = 200;
+  const Tree left = UnitsBesideARunWalkedPastEachOfThem(Small, false);
+  const Tree right = UncheckedOwner({{"t", Nil().With("y", Nil())}});
+
+  const std::size_t before = ::Testing::AllocationCount();
+  const int order = Util::CompareUnits(left, right);
+  EXPECT_LT(::Testing::AllocationCount() - before, 40U * Small);
+  EXPECT_EQ(order, Rules::Compare(Node(left), Node(right)));
+}
+
+// Where they do, each walk past a left-out trait reads the rest of the run, and the pairs that it ranks are new each
+// time and cheap to rank: noting them would hold memory that grows with the square of the run.
+TEST(CompareRules, TheWalksPastLeftOutTraitsKeepNoNoteOfCheapPairs) {
+  constexpr int Small = 200;
+  const Tree left = UnitsBesideARunWalkedPastEachOfThem(Small, true);
   const Tree right = UncheckedOwner({{"t", Nil().With("y", Nil())}});
 
   const std::size_t before = ::Testing::AllocationCount();
