@@ -59,7 +59,7 @@ struct ProbeMemo::Summaries {
   struct Summary {
     bool usable = false;
     TraitSpan traits;
-    std::vector<std::uint64_t> hashes;                          // Of each trait's unit.
+    std::vector<std::uint64_t> hashes;                          // Of each trait: see `TraitHash`.
     std::vector<std::pair<std::uint64_t, std::size_t>> byHash;  // Sorted.
     std::vector<std::size_t> runEnds;                           // Where each name's run ends.
     std::vector<Scan> scans;
@@ -119,6 +119,14 @@ namespace {
 
 // Fewer traits than this cost less to walk than to look up.
 constexpr std::size_t LongRun = 32;
+
+// A trait is looked up by its name and its unit together, as the traits of many names may hold equal units, which
+// would share one bucket. Both hashes are keyed afresh in each process; the factor keeps a name and a unit whose
+// hashes are the same apart from each other.
+std::uint64_t TraitHash(const View::Trait& trait, std::uint64_t unitHash) {
+  constexpr std::uint64_t NameFactor = 0x9E3779B97F4A7C16;
+  return unitHash + HashNameKeyed(trait.GetName().GetText()) * NameFactor;
+}
 
 constexpr std::size_t NoScan = SIZE_MAX;
 
@@ -427,6 +435,8 @@ std::optional<int> Comparison::BySummaries(TraitSpan left, TraitSpan right, Summ
       hash = HashUnit(trait.GetValue());
     if (!hash)
       return std::nullopt;
+    if (otherSummary == nullptr)
+      hash = TraitHash(trait, *hash);
     for (const auto& [unused, match] : searched.Bucket(*hash)) {
       const View::Trait& candidate = *searched.traits[match];
       if (candidate.GetName() == trait.GetName() && UnitsEqual(candidate.GetValue(), trait.GetValue())) {
@@ -498,8 +508,9 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View
     const View::Trait& trait = *summary.traits[place];
     const std::optional<std::uint64_t> hash = HashUnit(trait.GetValue());
     summary.usable = hash.has_value();
-    summary.hashes.push_back(hash.value_or(0));
-    summary.byHash.emplace_back(hash.value_or(0), place);
+    const std::uint64_t key = hash ? TraitHash(trait, *hash) : 0;
+    summary.hashes.push_back(key);
+    summary.byHash.emplace_back(key, place);
     if (place + 1 == summary.traits.size() || summary.traits[place + 1]->GetName() != trait.GetName())
       summary.runEnds.push_back(place + 1);
   }
