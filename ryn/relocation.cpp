@@ -4,6 +4,8 @@
 #include <typeinfo>
 #include <utility>
 
+#include "ryn/unit_watcher.h"
+
 namespace Ryn {
 
 Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit) {
@@ -14,6 +16,10 @@ Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit) {
     using Own = Object<typename HolderOf<K>::Type>;
     if (&type != &typeid(Own))
       return false;
+    // Whoever knows the unit by its address forgets it while it still shows what it holds: the place that it leaves
+    // looks like a bare leaf when it goes, which is not worth telling about.
+    if (UnitWatcher* const watcher = UnitWatcher::current; watcher != nullptr)
+      watcher->OnGone(present);
     Construction::UnitPtr moved = std::make_unique<Own>(std::move(static_cast<Own&>(present)));
     left = std::exchange(unit, std::move(moved));
     return true;

@@ -20,7 +20,8 @@
 namespace Ryn {
 
 // Moves a unit of ours, value and traits, into a newly allocated twin, and gives the one that it leaves, fit only to be
-// destroyed. For any other unit it gives null and changes nothing. Throws std::bad_alloc having changed nothing.
+// destroyed; the thread's watcher is told first, as of a unit that goes. For any other unit it gives null and changes
+// nothing. Throws std::bad_alloc having changed nothing but what the watcher forgot.
 Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit);
 
 // Whether a list is long and its items lie in memory in no order, as where they arrived out of order. Items that came

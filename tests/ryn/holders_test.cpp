@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ryn/in_memory_unit_factory.h"
@@ -15,6 +16,7 @@
 #include "ryn/relocation.h"
 #include "ryn/trait_holder.h"
 #include "ryn/traits_holder.h"
+#include "ryn/unit_watcher.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/property_utils.h"
@@ -473,6 +475,25 @@ TEST(Relocation, MovesEachItemOfOursAndChangesNothingElse) {
   std::vector<unsigned char> after;
   Util::SerializeUnit(*owner, after);
   EXPECT_EQ(after, before);
+}
+
+// Whoever knows units by their addresses hears of a unit that moves before it moves, while it still shows what it
+// holds: the place that a number with traits leaves looks like a bare leaf when it goes, which nobody is told about.
+TEST(Relocation, TheWatcherHearsOfAUnitBeforeItMoves) {
+  struct Listener final : UnitWatcher {
+    void OnGone(const View::Unit& unit) noexcept override { heard.emplace_back(&unit, Util::HasAnyTrait(unit)); }
+    std::vector<std::pair<const View::Unit*, bool>> heard;
+  } listener;
+  Construction::UnitPtr unit = Tree(1).With("t", 2).Copy();
+  const View::Unit* const place = unit.get();
+  Construction::UnitPtr left;
+  {
+    UnitWatcher* const outer = std::exchange(UnitWatcher::current, &listener);
+    left = MoveToNewPlace(unit);
+    UnitWatcher::current = outer;
+  }
+  EXPECT_EQ(listener.heard, (std::vector<std::pair<const View::Unit*, bool>>{{place, true}}));
+  EXPECT_TRUE(Util::HasAnyTrait(*unit));
 }
 
 }  // namespace
