@@ -77,6 +77,17 @@ struct ProbeMemo::Summaries {
   std::unordered_map<const View::Unit*, Summary> known;
 };
 
+// The units with a long run of traits that were met once, and what is known of those met again.
+struct OrderScope::Learnt {
+  std::unordered_set<const View::Unit*> metOnce;
+  ProbeMemo::Summaries summaries;
+
+  void Forget(const View::Unit& unit) noexcept {
+    metOnce.erase(&unit);
+    summaries.known.erase(&unit);
+  }
+};
+
 using UnitPair = std::pair<const View::Unit*, const View::Unit*>;
 
 // For each pair of sibling units that was ranked, whether the first is the lesser.
@@ -121,10 +132,10 @@ namespace {
 constexpr std::size_t LongRun = 32;
 
 // A trait is looked up by its name and its unit together, as the traits of many names may hold equal units, which
-// would share one bucket. Both hashes are keyed afresh in each process; the factor keeps a name and a unit whose
-// hashes are the same apart from each other.
+// would share one bucket. Both hashes are keyed afresh in each process; the name's is spread by an odd factor, which
+// maps it one to one.
 std::uint64_t TraitHash(const View::Trait& trait, std::uint64_t unitHash) {
-  constexpr std::uint64_t NameFactor = 0x9E3779B97F4A7C16;
+  constexpr std::uint64_t NameFactor = 0x9E3779B97F4A7C15;
   return unitHash + HashNameKeyed(trait.GetName().GetText()) * NameFactor;
 }
 
@@ -147,8 +158,8 @@ class Comparison {
   bool AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
                       Pairs pairs);
 
-  // For the units of two traits of one owner. A walk that a summary makes meets each pair once, so a pair that was
-  // cheap to rank is worth noting only for the walks of pairs, which may meet it again.
+  // For the units of two traits of one owner. A walk that a summary makes meets each pair once, and nothing else meets
+  // it after, so there a pair that was cheap to rank is not worth noting; the walks of pairs may meet theirs again.
   enum class Note { Always, IfCostly };
   bool SiblingLess(const View::Unit& left, const View::Unit& right, Note note = Note::Always);
 
@@ -193,11 +204,10 @@ class Comparison {
   Ranks rankedSiblings_;
 
   // A unit with a long run of traits that is met once is walked. One met again is learnt of, as the candidate of a
-  // walk is met by every trait that follows it. Made when first needed, as most comparisons meet no such unit.
-  struct Learnt {
-    std::unordered_set<const View::Unit*> metOnce;
-    Summaries summaries;
-  };
+  // walk is met by every trait that follows it. What is learnt of a unit of ours throughout lasts with the scope, as
+  // the comparisons of a load or a search meet the units inside a probe again and again; of any other unit, for this
+  // comparison. Made when first needed, as most comparisons meet no such unit.
+  using Learnt = OrderScope::Learnt;
   std::unique_ptr<Learnt> learnt_;
 
   const ProbeScope* probe_;
@@ -487,18 +497,29 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& unit, con
     return nullptr;
   if (probe_ != nullptr && &unit == &probe_->GetProbe())
     return SummaryIn(probe_->GetSummaries(), unit, traits);
-  if (!learnt_)
-    learnt_ = std::make_unique<Learnt>();
-  if (!learnt_->summaries.known.contains(&unit) && learnt_->metOnce.insert(&unit).second)
+  Learnt* learnt = nullptr;
+  if (order_ != nullptr && order_->MayRemember(unit, unit)) {
+    learnt = &order_->GetLearnt();
+  } else {
+    if (!learnt_)
+      learnt_ = std::make_unique<Learnt>();
+    learnt = learnt_.get();
+  }
+  if (!learnt->summaries.known.contains(&unit) && learnt->metOnce.insert(&unit).second)
     return nullptr;
-  return SummaryIn(learnt_->summaries, unit, traits);
+  return SummaryIn(learnt->summaries, unit, traits);
 }
 
 // Null for a unit whose traits are not all ours throughout.
 ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View::Unit& unit,
                                                      const TraitsHolder& traits) {
-  if (const auto found = memo.known.find(&unit); found != memo.known.end())
-    return found->second.usable ? &found->second : nullptr;
+  // What is known answers only for the list of traits that it was learnt of.
+  if (const auto found = memo.known.find(&unit); found != memo.known.end()) {
+    const TraitSpan known = found->second.traits;
+    if (known.data() == traits.GetItems().data() && known.size() == traits.GetItems().size())
+      return found->second.usable ? &found->second : nullptr;
+    memo.known.erase(found);
+  }
 
   // A trait of another implementation is read only as the walk reads it, so none may be there.
   Summaries::Summary summary;
@@ -519,6 +540,7 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View
     summary.runScans.resize(summary.runEnds.size(), NoScan);
   } else {
     summary = Summaries::Summary();
+    summary.traits = traits.GetItems();
   }
   Summaries::Summary& kept = memo.known.emplace(&unit, std::move(summary)).first->second;
   return kept.usable ? &kept : nullptr;
@@ -830,6 +852,12 @@ void OrderScope::LearnEquality(const View::Unit& left, const View::Unit& right, 
   GetKnown().Note(known_->equal, left, right, equal);
 }
 
+OrderScope::Learnt& OrderScope::GetLearnt() {
+  if (!learnt_)
+    learnt_ = std::make_unique<Learnt>();
+  return *learnt_;
+}
+
 EqualityMemo& OrderScope::GetEqualityMemo() {
   if (!equality_)
     equality_ = std::make_unique<EqualityMemo>();
@@ -846,6 +874,8 @@ void OrderScope::OnGone(const View::Unit& unit) noexcept {
     hashes_.Forget(unit);
     if (equality_)
       equality_->Forget(unit);
+    if (learnt_)
+      learnt_->Forget(unit);
     if (known_) {
       try {
         ++known_->generations[&unit];

@@ -127,6 +127,10 @@ class OrderScope final : public Common::NonCopyable, private UnitWatcher {
   // What equality learns of units with many traits, made when first needed.
   EqualityMemo& GetEqualityMemo();
 
+  // What comparisons learn of units with long runs of traits, made when first needed.
+  struct Learnt;
+  Learnt& GetLearnt();
+
  private:
   // Made when first needed, as most comparisons meet no nested traits.
   Known& GetKnown();
@@ -135,6 +139,7 @@ class OrderScope final : public Common::NonCopyable, private UnitWatcher {
   LastingHashScope hashes_;
   std::unique_ptr<Known> known_;
   std::unique_ptr<EqualityMemo> equality_;
+  std::unique_ptr<Learnt> learnt_;
   bool oursAlone_ = false;
   OrderScope* outer_;
   UnitWatcher* outerWatcher_ = std::exchange(UnitWatcher::current, static_cast<UnitWatcher*>(this));

@@ -523,6 +523,51 @@ TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
   }
 }
 
+// The same, with the probe one level down in a tree of its own, so that each comparison meets it as a unit inside
+// another, and all of them in one scope: what the scope learns of it in one comparison serves those that follow.
+TEST(CompareRules, WhatAScopeLearnsOfALongUnitInsideOthersChangesNoAnswer) {
+  for (std::uint32_t seed = 0; seed < 10 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    RandomTrees random(seed);
+    const auto composite = [&] {
+      std::vector<Member> members;
+      for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        if (random.Below(10) < 7)
+          members.push_back({name, static_cast<int>(random.Below(2))});
+      return CompositeOf(members);
+    };
+    std::vector<Member> traits;
+    for (int count = 0; count < 40; ++count)
+      traits.push_back({random.Below(6) == 0 ? "u" : "t", composite()});
+    const Tree inner = Owner(traits);
+    const Tree probe = Nil().With("w", inner);
+    std::vector<Member> stored;
+    Util::ForEachTrait(inner, [&](const View::Trait& trait) {
+      stored.push_back({trait.GetName().GetText(), trait.GetValue()});
+    });
+    ASSERT_GE(stored.size(), 32U) << "the probe is too short to be learnt of";
+
+    std::vector<Tree> others;
+    std::vector<std::pair<int, int>> plain;
+    for (int round = 0; round < 60; ++round) {
+      std::vector<Member> some;
+      const std::size_t kept = random.Below(101);
+      for (const Member& trait : stored)
+        if (random.Below(100) < kept)
+          some.push_back(trait);
+      if (random.Below(2) == 0)
+        some.push_back({"t", composite()});
+      others.push_back(Nil().With("w", UncheckedOwner(some)));
+      plain.emplace_back(Util::CompareUnits(probe, others.back()), Util::CompareUnits(others.back(), probe));
+      EXPECT_EQ(plain.back().first, Rules::Compare(Node(probe), Node(others.back())));
+    }
+    const Util::OrderScope scope;
+    for (std::size_t i = 0; i < others.size(); ++i)
+      EXPECT_EQ(std::pair(Util::CompareUnits(probe, others[i]), Util::CompareUnits(others[i], probe)), plain[i])
+          << testing::PrintToString(others[i]);
+  }
+}
+
 // Two trees whose traits hold a unit with a long run each, where the two differ a little, beside small units that
 // hold one trait of the same kind. Those below the long unit are on both sides, so the walk of the trees' traits comes
 // to hold the long one, and meets every small one that follows it, which differ; the two long ones meet at the end.
