@@ -590,12 +590,14 @@ std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
   return UnitHasher(nullptr, false).ValueAlone(unit, hash) ? std::optional(hash) : std::nullopt;
 }
 
-// A unit hashed on its own leaves its inner hashes only with a lasting scope.
+// A unit hashed on its own leaves its hash, and its inner ones, only with a lasting scope, which vouches that it stays
+// as it is: the comparisons of a load or a search look the units inside a probe up again and again.
 std::optional<std::uint64_t> HashUnit(const View::Unit& unit) {
   std::uint64_t hash = 0;
   LastingHashScope* const lasting = memo != nullptr ? memo->lasting : nullptr;
-  return UnitHasher(lasting != nullptr ? &lasting->scope_ : nullptr, false).Whole(unit, hash) ? std::optional(hash)
-                                                                                              : std::nullopt;
+  return UnitHasher(lasting != nullptr ? &lasting->scope_ : nullptr, lasting != nullptr).Whole(unit, hash)
+             ? std::optional(hash)
+             : std::nullopt;
 }
 
 std::uint64_t HashNameKeyed(const char* text) {
@@ -668,8 +670,9 @@ void UnitIndex::Finish() {
   indexed_ = true;
 }
 
+// The index's own units are kept with its scope, and so is a wanted unit where a lasting scope will take it over.
 bool UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
-  UnitHasher hasher(&scope, scope_ && &scope == &*scope_);
+  UnitHasher hasher(&scope, (scope_ && &scope == &*scope_) || memo->lasting != nullptr);
   return hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash);
 }
 
