@@ -680,42 +680,13 @@ int Comparison::Arrays(const View::ArrayValue& left, const View::ArrayValue& rig
   return walker.GetResult();
 }
 
-// The first place at or after `from` whose name is not less than `name`. Steps that double in length keep a walk over
-// names in step linear, and a jump far ahead logarithmic. Out of line, as Seek tries the place in step before it.
-[[gnu::noinline]] std::size_t Gallop(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
-  std::size_t step = 1;
-  std::size_t last = from;
-  while (last < items.size() && items[last]->GetName() < name) {
-    from = last + 1;
-    last = from + step - 1;
-    step *= 2;
-  }
-  last = std::min(last, items.size());
-  return std::partition_point(items.begin() + from, items.begin() + last,
-                              [&](const Construction::Property* property) { return property->GetName() < name; }) -
-         items.begin();
-}
-
-// Moves `place` to the first property at or after it whose name is not less than `name`, and tells whether that one
-// has the name. The place itself is tried first: in equal trees the names pair in step, and then this costs a single
-// comparison of names, without a call.
-[[gnu::always_inline]] inline bool Seek(CompositeValueHolder::Items items, std::size_t& place, const Title& name) {
-  if (place == items.size())
-    return false;
-  const std::strong_ordering order = items[place]->GetName() <=> name;
-  if (std::is_gteq(order))
-    return std::is_eq(order);
-  place = Gallop(items, place + 1, name);
-  return place < items.size() && items[place]->GetName() == name;
-}
-
 // Tells whether `names` has a name that `items` lacks at or after `from`. With `Pairs::CompareUntilOneDiffers`, the
 // units of the pairs before that name are compared too, until two differ, as the walk of pairs compares them: the names
 // decide the order by then, but a unit of another implementation among them sees the calls that it always saw.
 bool Comparison::AnyNameMissing(CompositeValueHolder::Items names, CompositeValueHolder::Items items, std::size_t from,
                                 Pairs pairs) {
   for (const Construction::Property* property : names) {
-    if (!Seek(items, from, property->GetName()))
+    if (!SeekName(items, from, property->GetName()))
       return true;
     if (pairs == Pairs::CompareUntilOneDiffers && Units(property->GetValue(), items[from]->GetValue()) != 0)
       pairs = Pairs::Skip;

@@ -149,6 +149,20 @@ void CompositeValueHolder::Remove(const Title& name) {
 
 void CompositeValueHolder::LayOutInOrder() { Ryn::LayOutInOrder<PropertyHolder>(properties_); }
 
+[[gnu::noinline]] std::size_t GallopToName(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
+  std::size_t step = 1;
+  std::size_t last = from;
+  while (last < items.size() && items[last]->GetName() < name) {
+    from = last + 1;
+    last = from + step - 1;
+    step *= 2;
+  }
+  last = std::min(last, items.size());
+  return std::partition_point(items.begin() + from, items.begin() + last,
+                              [&](const Construction::Property* property) { return property->GetName() < name; }) -
+         items.begin();
+}
+
 Construction::Property* CompositeValueHolder::FindItem(const Title& name) const { return FindIn(GetItems(), name); }
 
 Construction::Property* CompositeValueHolder::FindItem(std::string_view name) const { return FindIn(GetItems(), name); }

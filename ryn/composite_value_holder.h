@@ -1,6 +1,7 @@
 // The value of a composite unit: properties with unique names, sorted by name.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -65,5 +66,22 @@ class CompositeValueHolder final : public Construction::CompositeValue {
 
   OwnedList<Construction::Property> properties_;
 };
+
+// The first place at or after `from` whose name is not less than `name`. Steps that double in length keep a walk over
+// names in step linear, and a jump far ahead logarithmic. Out of line, as `SeekName` tries the place in step before it.
+std::size_t GallopToName(CompositeValueHolder::Items items, std::size_t from, const Title& name);
+
+// Moves `place` to the first property at or after it whose name is not less than `name`, and tells whether that one
+// has the name. The place itself is tried first: in equal trees the names pair in step, and then this costs a single
+// comparison of names, without a call.
+[[gnu::always_inline]] inline bool SeekName(CompositeValueHolder::Items items, std::size_t& place, const Title& name) {
+  if (place == items.size())
+    return false;
+  const std::strong_ordering order = items[place]->GetName() <=> name;
+  if (std::is_gteq(order))
+    return std::is_eq(order);
+  place = GallopToName(items, place + 1, name);
+  return place < items.size() && items[place]->GetName() == name;
+}
 
 }  // namespace Ryn

@@ -15,25 +15,21 @@ namespace {
 
 using Properties = CompositeValueHolder::Items;
 
-// Finds names that are asked for in ascending order, in a single pass.
+// Finds names that are asked for in ascending order, in a single pass that leaps over long stretches of names that
+// are not asked for: an equality test of a small composite with a large one ends at the first name of the small one.
 class PropertyCursor {
  public:
-  explicit PropertyCursor(Properties properties) : next_(properties.begin()), end_(properties.end()) {}
+  explicit PropertyCursor(Properties properties) : properties_(properties) {}
 
   const View::Property* Find(const Title& name) {
-    for (; next_ != end_; ++next_) {
-      const std::strong_ordering order = (*next_)->GetName() <=> name;
-      if (std::is_eq(order))
-        return *next_++;
-      if (std::is_gt(order))
-        break;
-    }
-    return nullptr;
+    if (!SeekName(properties_, next_, name))
+      return nullptr;
+    return properties_[next_++];
   }
 
  private:
-  Properties::iterator next_;
-  Properties::iterator end_;
+  Properties properties_;
+  std::size_t next_ = 0;
 };
 
 void WalkPropertiesInStep(Properties left, Properties right, CompositePropertyWalker& walker) {
