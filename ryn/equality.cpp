@@ -92,27 +92,35 @@ class RunPairing {
   // Each left trait past the steps against every right one, and then each right one that none matched against the
   // steps. A unit of another implementation sees these calls, so this stays the way wherever one may take part.
   bool ByScanning(std::size_t steps) {
-    paired_.resize(right_.size());
     for (std::size_t l = steps; l < left_.size(); ++l) {
       if (!PairWithEvery(l, steps))
         return false;
     }
-    return RightOnesMatchSteps(steps);
+    SortPaired();
+    std::optional<UnitIndex> inSteps;
+    for (std::size_t r = steps; r < right_.size(); ++r)
+      if (!IsPaired(r) && !MatchesSteps(r, steps, inSteps))
+        return false;
+    return true;
   }
 
   // Every right unit is ours and hashed. A left trait stops at the first right one of its bucket that equals it,
   // so that runs of many equal traits cost no more than their length; a right one that is left over then searches
-  // the left traits that stopped early, past the pairs that were found unequal, and the steps last.
+  // the left traits that stopped early, past the pairs that were found unequal, and then the steps. The first right
+  // one that none of them equals tells the runs apart, so a short run against a long one costs the short one's
+  // length; the units that these tests meet are all ours throughout, but for the steps, which are tested as
+  // `ByScanning` tests them, up to the same right trait.
   bool ByHashes(std::size_t steps, const UnitIndex& inRight) {
-    paired_.resize(right_.size());
     std::vector<bool> stoppedEarly(left_.size());
     unequal_.emplace_back(steps, steps);
     for (std::size_t l = steps; l < left_.size(); ++l) {
       const std::optional<bool> found = inRight.FindByHash(OwnUnitOf(*left_[l]), [&](std::size_t r) -> bool {
         if (l == steps && r == steps)
           return false;
-        if (Equal(l, r))
-          return paired_[r] = true;
+        if (Equal(l, r)) {
+          paired_.push_back(r);
+          return true;
+        }
         unequal_.emplace_back(l, r);
         return false;
       });
@@ -122,19 +130,23 @@ class RunPairing {
       stoppedEarly[l] = found.has_value();
     }
     std::ranges::sort(unequal_);
+    SortPaired();
 
     std::optional<UnitIndex> inLeft;
+    std::optional<UnitIndex> inSteps;
     for (std::size_t r = steps; r < right_.size(); ++r) {
-      if (paired_[r])
+      if (IsPaired(r))
         continue;
       if (!inLeft) {
         inLeft.emplace(left_.size(), Hashing::WholeUnits,
                        [&](std::size_t l) { return stoppedEarly[l] ? &OwnUnitOf(*left_[l]) : nullptr; });
       }
-      paired_[r] = inLeft->Find(OwnUnitOf(*right_[r]),
-                                [&](std::size_t l) { return stoppedEarly[l] && !Tested(l, r) && Equal(l, r); });
+      if (!inLeft->Find(OwnUnitOf(*right_[r]),
+                        [&](std::size_t l) { return stoppedEarly[l] && !Tested(l, r) && Equal(l, r); }) &&
+          !MatchesSteps(r, steps, inSteps))
+        return false;
     }
-    return RightOnesMatchSteps(steps);
+    return true;
   }
 
  private:
@@ -145,29 +157,31 @@ class RunPairing {
   bool PairWithEvery(std::size_t l, std::size_t steps) {
     bool found = false;
     for (std::size_t r = 0; r < right_.size(); ++r) {
-      if (!(l == steps && r == steps) && Equal(l, r))
-        found = paired_[r] = true;
+      if (!(l == steps && r == steps) && Equal(l, r)) {
+        paired_.push_back(r);
+        found = true;
+      }
     }
     return found;
   }
 
-  bool RightOnesMatchSteps(std::size_t steps) const {
-    std::optional<UnitIndex> inSteps;
-    const TraitSpan stepped = left_.first(steps);
-    for (std::size_t r = steps; r < right_.size(); ++r) {
-      if (paired_[r])
-        continue;
-      if (!inSteps)
-        inSteps.emplace(stepped.size(), Hashing::WholeUnits, UnitsOf(stepped));
-      if (!inSteps->Find(OwnUnitOf(*right_[r]), [&](std::size_t l) { return Equal(l, r); }))
-        return false;
-    }
-    return true;
+  void SortPaired() {
+    std::ranges::sort(paired_);
+    paired_.erase(std::unique(paired_.begin(), paired_.end()), paired_.end());
+  }
+
+  bool IsPaired(std::size_t r) const { return std::ranges::binary_search(paired_, r); }
+
+  // Whether one of the steps equals the right trait.
+  bool MatchesSteps(std::size_t r, std::size_t steps, std::optional<UnitIndex>& inSteps) const {
+    if (!inSteps)
+      inSteps.emplace(steps, Hashing::WholeUnits, UnitsOf(left_.first(steps)));
+    return inSteps->Find(OwnUnitOf(*right_[r]), [&](std::size_t l) { return Equal(l, r); });
   }
 
   TraitSpan left_;
   TraitSpan right_;
-  std::vector<bool> paired_;  // The right traits that some left one equals. None is needed while the steps last.
+  std::vector<std::size_t> paired_;  // The right traits that some left one equals, sorted once all are known.
   std::vector<std::pair<std::size_t, std::size_t>> unequal_;  // Each once; sorted when the left traits are paired.
 };
 
