@@ -497,17 +497,18 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& unit, con
     return nullptr;
   if (probe_ != nullptr && &unit == &probe_->GetProbe())
     return SummaryIn(probe_->GetSummaries(), unit, traits);
-  Learnt* learnt = nullptr;
-  if (order_ != nullptr && order_->MayRemember(unit, unit)) {
-    learnt = &order_->GetLearnt();
-  } else {
-    if (!learnt_)
-      learnt_ = std::make_unique<Learnt>();
-    learnt = learnt_.get();
+  // Whether the unit is ours throughout is asked only once it is met again, as finding that out reads it whole.
+  if (order_ != nullptr) {
+    Learnt& lasting = order_->GetLearnt();
+    const bool metBefore = lasting.summaries.known.contains(&unit) || !lasting.metOnce.insert(&unit).second;
+    if (metBefore && order_->MayRemember(unit, unit))
+      return SummaryIn(lasting.summaries, unit, traits);
   }
-  if (!learnt->summaries.known.contains(&unit) && learnt->metOnce.insert(&unit).second)
+  if (!learnt_)
+    learnt_ = std::make_unique<Learnt>();
+  if (!learnt_->summaries.known.contains(&unit) && learnt_->metOnce.insert(&unit).second)
     return nullptr;
-  return SummaryIn(learnt->summaries, unit, traits);
+  return SummaryIn(learnt_->summaries, unit, traits);
 }
 
 // Null for a unit whose traits are not all ours throughout.
