@@ -568,6 +568,20 @@ TEST(CompareRules, WhatAScopeLearnsOfALongUnitInsideOthersChangesNoAnswer) {
   }
 }
 
+// A scope learns of a unit with a long run only once it meets it again; finding out whether the unit is ours
+// throughout reads it whole, which a comparison of two units that it meets once must not pay for.
+TEST(CompareRules, AUnitMetOnceInAScopeIsNotReadWholeToLearnWhoseItIs) {
+  std::vector<Member> traits;
+  for (int i = 0; i < 400; ++i)
+    traits.push_back({"t" + std::to_string(i), Composite({{"a", i}})});
+  const Tree left = Owner(traits);
+  const Tree right = left.Copy();
+  const Util::OrderScope scope;
+  const std::size_t before = ::Testing::AllocationCount();
+  EXPECT_EQ(Util::CompareUnits(left, right), 0);
+  EXPECT_LT(::Testing::AllocationCount() - before, 100U);
+}
+
 // Two trees whose traits hold a unit with a long run each, where the two differ a little, beside small units that
 // hold one trait of the same kind. Those below the long unit are on both sides, so the walk of the trees' traits comes
 // to hold the long one, and meets every small one that follows it, which differ; the two long ones meet at the end.
