@@ -514,7 +514,8 @@ ProbeMemo::Summaries::Summary* Comparison::SummaryOf(const View::Unit& unit, con
 // Null for a unit whose traits are not all ours throughout.
 ProbeMemo::Summaries::Summary* Comparison::SummaryIn(Summaries& memo, const View::Unit& unit,
                                                      const TraitsHolder& traits) {
-  // What is known answers only for the list of traits that it was learnt of.
+  // What is known holds while the unit stays as it was, as whoever opened the scope vouches; a list that has moved or
+  // changed its length since is learnt of anew all the same.
   if (const auto found = memo.known.find(&unit); found != memo.known.end()) {
     const TraitSpan known = found->second.traits;
     if (known.data() == traits.GetItems().data() && known.size() == traits.GetItems().size())
