@@ -153,13 +153,19 @@ class RunPairing {
   // Once they are sorted, whether the pair is among those found unequal.
   bool Tested(std::size_t l, std::size_t r) const { return std::ranges::binary_search(unequal_, std::pair(l, r)); }
 
-  // Marks every right trait that equals the left one, but the pair that ended the steps.
+  // Marks every right trait that equals the left one, but the pair that ended the steps. Each right trait past the
+  // steps is noted once, however many left ones equal it.
   bool PairWithEvery(std::size_t l, std::size_t steps) {
+    if (pairedWithEvery_.empty())
+      pairedWithEvery_.resize(right_.size());
     bool found = false;
     for (std::size_t r = 0; r < right_.size(); ++r) {
       if (!(l == steps && r == steps) && Equal(l, r)) {
-        paired_.push_back(r);
         found = true;
+        if (r >= steps && !pairedWithEvery_[r]) {
+          pairedWithEvery_[r] = true;
+          paired_.push_back(r);
+        }
       }
     }
     return found;
@@ -181,7 +187,10 @@ class RunPairing {
 
   TraitSpan left_;
   TraitSpan right_;
-  std::vector<std::size_t> paired_;  // The right traits that some left one equals, sorted once all are known.
+  // The right traits that some left one equals (in `ByHashes`, the first that each found), sorted once the left ones
+  // are paired; only those past the steps are asked about.
+  std::vector<std::size_t> paired_;
+  std::vector<bool> pairedWithEvery_;  // Those that a test against every right trait found, once it is first made.
   std::vector<std::pair<std::size_t, std::size_t>> unequal_;  // Each once; sorted when the left traits are paired.
 };
 
