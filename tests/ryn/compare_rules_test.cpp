@@ -674,12 +674,11 @@ Tree UnitsBesideARunWalkedPastEachOfThem(int small, bool anotherOfTheRunsName) {
   return UncheckedOwner(owners);
 }
 
-// Where the small units hold no other trait of the run's name, the names of the two sides' first unmatched traits
-// differ, and decide. The work is counted in blocks allocated, as each pair of traits that a walk ranks is noted: about
-// 15 for each small unit, where the walks took about 250.
-TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
+// Compares the shape with a tree of one trait, and counts the work in blocks allocated, as each pair of traits that a
+// walk of pairs ranks is noted: the answer must be the plain rules', for fewer than 40 blocks a small unit.
+void ExpectThePlainAnswerForFewNotes(bool anotherOfTheRunsName) {
   constexpr int Small = 200;
-  const Tree left = UnitsBesideARunWalkedPastEachOfThem(Small, false);
+  const Tree left = UnitsBesideARunWalkedPastEachOfThem(Small, anotherOfTheRunsName);
   const Tree right = UncheckedOwner({{"t", Nil().With("y", Nil())}});
 
   const std::size_t before = ::Testing::AllocationCount();
@@ -687,19 +686,14 @@ TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) {
   EXPECT_LT(::Testing::AllocationCount() - before, 40U * Small);
   EXPECT_EQ(order, Rules::Compare(Node(left), Node(right)));
 }
+
+// Where the small units hold no other trait of the run's name, the names of the two sides' first unmatched traits
+// differ, and decide: about 15 blocks for each small unit, where the walks took about 250.
+TEST(CompareRules, NamesThatDecideSpareTheWalkOfALongRun) { ExpectThePlainAnswerForFewNotes(false); }
 
 // Where they do, each walk past a left-out trait reads the rest of the run, and the pairs that it ranks are new each
 // time and cheap to rank: noting them would hold memory that grows with the square of the run.
-TEST(CompareRules, TheWalksPastLeftOutTraitsKeepNoNoteOfCheapPairs) {
-  constexpr int Small = 200;
-  const Tree left = UnitsBesideARunWalkedPastEachOfThem(Small, true);
-  const Tree right = UncheckedOwner({{"t", Nil().With("y", Nil())}});
-
-  const std::size_t before = ::Testing::AllocationCount();
-  const int order = Util::CompareUnits(left, right);
-  EXPECT_LT(::Testing::AllocationCount() - before, 40U * Small);
-  EXPECT_EQ(order, Rules::Compare(Node(left), Node(right)));
-}
+TEST(CompareRules, TheWalksPastLeftOutTraitsKeepNoNoteOfCheapPairs) { ExpectThePlainAnswerForFewNotes(true); }
 
 // Long runs of one name are searched through hashes of their units.
 TEST(CompareRules, HoldForLongRunsThatArriveInAnyOrder) {
