@@ -842,7 +842,7 @@ EqualityMemo& OrderScope::GetEqualityMemo() {
 // no memory to count a place, what is known of pairs goes whole.
 void OrderScope::OnGone(const View::Unit& unit) noexcept {
   if (known_)
-    known_->ours.erase(&unit);
+    known_->ours.Erase(&unit);
   if (!IsLeaf(unit)) {
     hashes_.Forget(unit);
     if (equality_)

@@ -11,7 +11,6 @@
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "common/error.h"
 #include "common/error_builder.h"
@@ -114,7 +113,7 @@ bool WorthTryingAgain(std::uintptr_t frame, std::uintptr_t failedFrom) {
 
 // The hashes that units inside others left with the open scopes, for as long as one of those is open.
 struct Memo {
-  std::unordered_map<const View::Unit*, Known> hashes;
+  AddressMap<View::Unit, Known> hashes;
   std::size_t openScopes = 0;
   std::size_t lastingScopes = 0;        // Of those open.
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
@@ -331,8 +330,8 @@ bool IsOwnLeaf(const View::Unit& unit) {
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
   if (IsOwnLeaf(unit))
     return true;
-  if (const auto found = known.find(&unit); found != known.end())
-    return found->second;
+  if (const bool* found = known.Find(&unit))
+    return *found;
   struct Step {
     const View::Unit* unit;
     bool opened;
@@ -341,26 +340,26 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
   while (!steps.empty()) {
     const std::size_t at = steps.size() - 1;
     const View::Unit& current = *steps[at].unit;
-    if (known.find(&current) != known.end()) {
+    if (known.Find(&current) != nullptr) {
       steps.pop_back();
     } else if (!steps[at].opened) {
       steps[at].opened = true;
       const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
-        if (!IsOwnLeaf(inner) && known.find(&inner) == known.end())
+        if (!IsOwnLeaf(inner) && known.Find(&inner) == nullptr)
           steps.push_back({&inner, false});
       });
       if (!ours) {
         steps.resize(at);
-        known.emplace(&current, false);
+        known.TryEmplace(&current, false);
       }
     } else {
       bool ours = true;
-      ForEachInner(current, [&](const View::Unit& inner) { ours = ours && (IsOwnLeaf(inner) || known.at(&inner)); });
-      known.emplace(&current, ours);
+      ForEachInner(current, [&](const View::Unit& inner) { ours = ours && (IsOwnLeaf(inner) || *known.Find(&inner)); });
+      known.TryEmplace(&current, ours);
       steps.pop_back();
     }
   }
-  return known.at(&unit);
+  return *known.Find(&unit);
 }
 
 // Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
@@ -426,12 +425,12 @@ class UnitHasher {
       // A leaf without traits is hashed again sooner than it is looked up.
       const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
       if (recalls) {
-        if (const auto found = memo->hashes.find(&unit); found != memo->hashes.end()) {
-          if (found->second.outOfStackFrom == 0) {
-            hash = found->second.hash;
+        if (const Known* found = memo->hashes.Find(&unit)) {
+          if (found->outOfStackFrom == 0) {
+            hash = found->hash;
             return true;
           }
-          if (!WorthTryingAgain(frame, found->second.outOfStackFrom))
+          if (!WorthTryingAgain(frame, found->outOfStackFrom))
             return false;
         }
       }
@@ -454,15 +453,15 @@ class UnitHasher {
   void Remember(const View::Unit& unit, std::uint64_t hash) {
     if (scope_ == nullptr)
       return;
-    const auto [place, added] = memo->hashes.try_emplace(&unit, Known{hash, 0});
+    const auto [place, added] = memo->hashes.TryEmplace(&unit, Known{hash, 0});
     if (!added) {
-      place->second = {hash, 0};
+      *place = {hash, 0};
       return;
     }
     try {
       scope_->remembered_.push_back(&unit);
     } catch (...) {
-      memo->hashes.erase(place);
+      memo->hashes.Erase(&unit);
       throw;
     }
   }
@@ -473,15 +472,15 @@ class UnitHasher {
     if (scope_ == nullptr)
       return;
     try {
-      const auto [place, added] = memo->hashes.try_emplace(&unit, Known{0, frame});
+      const auto [place, added] = memo->hashes.TryEmplace(&unit, Known{0, frame});
       if (!added) {
-        place->second.outOfStackFrom = std::max(place->second.outOfStackFrom, frame);
+        place->outOfStackFrom = std::max(place->outOfStackFrom, frame);
         return;
       }
       try {
         scope_->remembered_.push_back(&unit);
       } catch (...) {
-        memo->hashes.erase(place);
+        memo->hashes.Erase(&unit);
       }
     } catch (...) {
       return;
@@ -617,7 +616,7 @@ HashScope::~HashScope() {
   LastingHashScope* const lasting = memo->lasting;
   for (const View::Unit* unit : remembered_)
     if (lasting == nullptr || !lasting->TakeOver(*unit))
-      memo->hashes.erase(unit);
+      memo->hashes.Erase(unit);
   if (--memo->openScopes == 0) {
     delete memo;
     memo = nullptr;
@@ -634,7 +633,7 @@ LastingHashScope::LastingHashScope() : outer_(memo->lasting) {
 // Its own units are vouched for only until it closes, so what it keeps goes, rather than to a scope around it.
 LastingHashScope::~LastingHashScope() {
   for (const View::Unit* unit : scope_.remembered_)
-    memo->hashes.erase(unit);
+    memo->hashes.Erase(unit);
   scope_.remembered_.clear();
   memo->lasting = outer_;
   --memo->lastingScopes;
@@ -652,7 +651,7 @@ bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
 // A unit that an open scope, lasting or not, remembered is one that stays until that scope closes; and the hash that a
 // unit that goes left with a lasting scope must not answer for another unit at its address. Its address stays on the
 // scope's list, where erasing it at the close erases nothing that a scope still open remembered.
-void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.erase(&unit); }
+void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Erase(&unit); }
 
 bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   std::uint64_t hash = 0;

@@ -25,9 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include <boost/unordered_map.hpp>
-
 #include "common/non_copyable.h"
+#include "ryn/util/address_map.h"
 #include "ryn/view/unit.h"
 
 namespace Ryn::Util {
@@ -49,7 +48,7 @@ bool IsOwnProperty(const View::Property& property);
 
 // What is known of which units are ours throughout, as hashing reads them: each unit, trait, property and error
 // record, down to the deepest leaf. The units must stay as they are, at their addresses, while it is kept.
-using OwnershipKnown = boost::unordered_map<const View::Unit*, bool>;
+using OwnershipKnown = AddressMap<View::Unit, bool>;
 
 // Whether the unit is ours throughout. It goes by `known`, and adds what it learns of the unit and those inside it, so
 // that each unit is looked at once however often it is asked about. Nothing of any unit is called to find out, and no
