@@ -22,6 +22,8 @@ void GetElement(const DataUnitHandle* handle, const char* path, std::uint64_t in
 void CompareElement(const DataUnitHandle* handle, const char* path, std::uint64_t index, const DataUnitRef& other,
                     int* result) {
   const View::Unit& element = ArrayElementAt(handle, path, index);
+  // Nothing changes either unit while the two are compared.
+  const Util::OrderScope order;
   WriteOutput(result, Util::CompareUnitsOrNull(&element, FindHandleUnit(other.handle, other.path)));
 }
 

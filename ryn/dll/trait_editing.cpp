@@ -15,6 +15,9 @@ void AddTraitValue(DataUnitHandle* handle, const char* path, const char* name, c
   Construction::UnitFactory& factory = GetContextFactory(context);
   Construction::Unit& unit = ResolveHandlePath(handle, path);
   Construction::UnitPtr traitValue = MakeUnit(value, factory);
+  // Placing the trait compares its unit with those of the unit's traits, none of which changes meanwhile; only the list
+  // that holds them does, once the place is found.
+  const Util::OrderScope order;
   Util::AddTrait(unit, MakeTraitName(name), std::move(traitValue), factory);
 }
 
@@ -38,6 +41,9 @@ void RemoveTraitValue(DataUnitHandle* handle, const char* path, const char* name
 void CopyTraits(DataUnitHandle* handle, const char* path, const DataUnitRef& source, const DataContext* context) {
   Construction::UnitFactory& factory = GetContextFactory(context);
   Construction::Unit& target = ResolveHandlePath(handle, path);
+  // The copies are compared with one another and with the units of the target's traits, whose list stays as it is
+  // until all of them have their places.
+  const Util::OrderScope order;
   Util::CopyTraits(ResolveHandlePath(source.handle, source.path), target, factory);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/robustness/streams.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/run_on_thread.h"
 
 namespace Testing {
@@ -266,6 +267,58 @@ TEST(DeepTrees, TwoDeepTraitsFailALoadBeforeALaterFault) {
       EXPECT_EQ(Deserialize(tree, one), DATA_ERROR_CORRUPTED_STREAM) << before.size();
     }
   });
+}
+
+// Each level bears the next one and a small unit of its own under one name, so that testing two levels for equality
+// tests the levels below them. A call on single units that compares such trees keeps what it learns of the levels
+// until it returns, as the operations on whole trees do; otherwise each level is tested again for every level above
+// it. The blocks that a call takes grow with the depth, then, and not with its square.
+std::string ForkedChain(size_t depth, std::uint32_t mark) {
+  using namespace std::string_literals;
+  std::string stream = Repeat("U\0T"s + NameItem(u"t"), depth) + DWordUnit(mark);
+  for (size_t level = depth; level > 0; --level)
+    stream += 'T' + NameItem(u"t") + "UCP" + NameItem(u"k") + DWordUnit(level % 3) + 'T' + NameItem(u"q") +
+              DWordUnit(static_cast<std::uint32_t>(level)) + "EE";
+  return stream;
+}
+
+Handle Bearer(const Handle& trait) {
+  Handle bearer = Record();
+  EXPECT_OK(Data_AddUnitTrait(bearer, "", "t", trait, "", nullptr));
+  return bearer;
+}
+
+TEST(DeepTrees, SingleCallsTestEachLevelOfAForkedChainOnce) {
+  const struct {
+    const char* name;
+    DataErrorCode (*run)(const Pair& trees);
+  } calls[] = {
+      {"compare an element",
+       [](const Pair& trees) {
+         const Handle array = DWords({1});
+         OR_RETURN(Data_SetUnitArrayValue(array, "", 0, trees.one, "", nullptr));
+         int order = 0;
+         OR_RETURN(Data_CompareArrayValue(array, "", 0, trees.two, "", &order));
+         return Expect(order != 0, 1);
+       }},
+      {"add a trait",
+       [](const Pair& trees) { return Data_AddUnitTrait(Bearer(trees.one), "", "t", trees.two, "", nullptr); }},
+      {"copy traits",
+       [](const Pair& trees) { return Data_CopyTraits(Bearer(trees.one), "", Bearer(trees.two), "", nullptr); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    size_t blocks[2] = {};
+    for (const size_t depth : {150, 300}) {
+      Pair trees;
+      ASSERT_EQ(Deserialize(trees.one, ForkedChain(depth, 1)), DATA_OK);
+      ASSERT_EQ(Deserialize(trees.two, ForkedChain(depth, 2)), DATA_OK);
+      const size_t before = AllocationCount();
+      ASSERT_EQ(call.run(trees), DATA_OK);
+      blocks[depth / 300] = AllocationCount() - before;
+    }
+    EXPECT_LT(blocks[1], 3 * blocks[0]) << blocks[0] << " and " << blocks[1];
+  }
 }
 
 }  // namespace
