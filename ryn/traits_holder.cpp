@@ -502,7 +502,17 @@ void TraitsHolder::ForEachNamed(const Title& name, ItemProcessor<const View::Tra
   ProcessItems(FindNamed(name), processor);
 }
 
-void TraitsHolder::Add(Construction::TraitPtr trait) { Place(std::move(trait), nullptr); }
+// A caller of the object interface adds one trait at a time, with no scope open around it. What the comparisons of one
+// placement learn then lasts for the placement, as it does within the calls of the C interface: otherwise the search
+// for a trait whose unit holds levels that each bear the next tests each level again for every level above it. None of
+// the units compared changes meanwhile; only the list does, once the place is found. Where the trait and all those
+// already here are plain, no unit compared bears traits, and nothing is worth keeping.
+void TraitsHolder::Add(Construction::TraitPtr trait) {
+  std::optional<Util::OrderScope> order;
+  if (trait && Util::OrderScope::Current() == nullptr && !(HoldsOnlyPlainTraits() && IsPlain(*trait)))
+    order.emplace();
+  Place(std::move(trait), nullptr);
+}
 
 void TraitsHolder::LayOutInOrder() { Ryn::LayOutInOrder<TraitHolder>(traits_); }
 

@@ -23,6 +23,7 @@
 #include "ryn/util/serialize.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/raised.h"
 #include "tests/support/trees.h"
 
@@ -261,6 +262,38 @@ TEST(TraitsHolder, OrdersByNameThenByUnitAndDropsEquals) {
     }
     std::ranges::shuffle(arrivals, random);
   }
+}
+
+// Each level bears the next one and a small composite under one name, so that testing two levels for equality tests
+// the levels below them. The search for a trait's place keeps what its comparisons learn until the trait is placed,
+// even where nothing around it keeps anything; otherwise each level is tested again for every level above it, and
+// the blocks that the placement takes grow with the square of the depth.
+Construction::UnitPtr ForkedChain(unsigned depth, unsigned mark) {
+  Construction::UnitFactory& factory = Factory();
+  Construction::UnitPtr inner = factory.CreateDWord(mark);
+  for (unsigned level = depth; level > 0; --level) {
+    Construction::UnitPtr unit = factory.CreateNil();
+    unit->GetTraits().Add(factory.CreateTrait(Title("t"), std::move(inner)));
+    unit->GetTraits().Add(factory.CreateTrait(Title("t"), Composite({{"k", level % 3}}).With("q", level).Copy()));
+    inner = std::move(unit);
+  }
+  return inner;
+}
+
+TEST(TraitsHolder, APlacementTestsEachLevelOfAForkedChainOnce) {
+  std::size_t blocks[2] = {};
+  for (const unsigned depth : {150U, 300U}) {
+    const Construction::UnitPtr bearer = Factory().CreateNil();
+    bearer->GetTraits().Add(Factory().CreateTrait(Title("t"), ForkedChain(depth, 1)));
+    Construction::TraitPtr twin = Factory().CreateTrait(Title("t"), ForkedChain(depth, 2));
+    const std::size_t before = ::Testing::AllocationCount();
+    bearer->GetTraits().Add(std::move(twin));
+    blocks[depth / 300] = ::Testing::AllocationCount() - before;
+    std::size_t kept = 0;
+    Util::ForEachTrait(*bearer, [&](const View::Trait& /*trait*/) { ++kept; });
+    EXPECT_EQ(kept, 2U);
+  }
+  EXPECT_LT(blocks[1], 3 * blocks[0]) << blocks[0] << " and " << blocks[1];
 }
 
 TEST(TraitsHolder, ANaNAndAnotherDoubleCountAsOne) {
