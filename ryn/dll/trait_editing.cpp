@@ -41,8 +41,8 @@ void RemoveTraitValue(DataUnitHandle* handle, const char* path, const char* name
 void CopyTraits(DataUnitHandle* handle, const char* path, const DataUnitRef& source, const DataContext* context) {
   Construction::UnitFactory& factory = GetContextFactory(context);
   Construction::Unit& target = ResolveHandlePath(handle, path);
-  // The copies are compared with one another and with the units of the target's traits, whose list stays as it is
-  // until all of them have their places.
+  // The copies are compared with one another and with the units of the target's traits. Only the target's list of
+  // traits changes meanwhile, and the target itself is never compared.
   const Util::OrderScope order;
   Util::CopyTraits(ResolveHandlePath(source.handle, source.path), target, factory);
 }
