@@ -10,6 +10,7 @@
 // enough, however regular their spacing. A pointer into the table lasts until the next insertion.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
