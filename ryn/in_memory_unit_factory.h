@@ -28,4 +28,7 @@ class InMemoryUnitFactory : public UnitFactory {
   PropertyPtr CreateProperty(const Title& name, UnitPtr unit) override;
 };
 
+// Whether the vocabulary factory, which builds on this one, made the trait. Only its class is looked at.
+bool IsVocabularyTrait(const View::Trait& trait) noexcept;
+
 }  // namespace Ryn::Construction

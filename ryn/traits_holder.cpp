@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ryn/in_memory_unit_factory.h"
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
 #include "ryn/relocation.h"
@@ -37,15 +38,22 @@ constexpr Common::SourceFile ThisFile{"ryn/traits_holder.cpp", 0x5CD0989439B91BD
 constexpr std::size_t FewTraits = 16;
 
 // Equivalent means that neither is less. Asking in one direction doesn't settle that, as a NaN is greater in both.
-std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right) {
+// `beforeUnits` hears of two traits of one name before their units are compared.
+template <class BeforeUnits>
+std::weak_ordering OrderTraitsSo(const View::Trait& left, const View::Trait& right, BeforeUnits beforeUnits) {
   if (const auto byName = left.GetName() <=> right.GetName(); std::is_neq(byName))
     return byName;
+  beforeUnits(left, right);
   const int byUnit = Util::CompareUnits(left.GetValue(), right.GetValue());
   if (byUnit < 0)
     return std::weak_ordering::less;
   if (byUnit > 0 && Util::UnitLess(right.GetValue(), left.GetValue()))
     return std::weak_ordering::greater;
   return std::weak_ordering::equivalent;
+}
+
+std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right) {
+  return OrderTraitsSo(left, right, [](const View::Trait& /*left*/, const View::Trait& /*right*/) {});
 }
 
 // Where the trait belongs among `size` traits that `at` gives by position, or nothing if the search meets an
@@ -119,6 +127,20 @@ bool IsPlain(const View::Trait& trait) {
   return array != nullptr && array->IsBare() &&
          std::ranges::all_of(array->GetHolder().GetItems(),
                              [](const Construction::Unit* element) { return IsPlainScalar(*element); });
+}
+
+// The unit of a trait that either of our factories made, or null. Nothing of any other trait is called.
+const View::Unit* UnitOfOurTrait(const View::Trait& trait) {
+  if (const auto* own = AsOwn<TraitHolder>(trait))
+    return &own->GetValue();
+  return Construction::IsVocabularyTrait(trait) ? &trait.GetValue() : nullptr;
+}
+
+// Whether comparing the units of two traits may compare units that bear traits, or hold such units.
+bool MayMeetBearers(const View::Trait& left, const View::Trait& right) {
+  const View::Unit* leftUnit = UnitOfOurTrait(left);
+  const View::Unit* rightUnit = UnitOfOurTrait(right);
+  return leftUnit == nullptr || rightUnit == nullptr || !IsPlainScalar(*leftUnit) || !IsPlainScalar(*rightUnit);
 }
 
 // The order of two plain units, the same as `Util::CompareUnits` gives, which for arrays also guards the depth of the
@@ -502,31 +524,40 @@ void TraitsHolder::ForEachNamed(const Title& name, ItemProcessor<const View::Tra
   ProcessItems(FindNamed(name), processor);
 }
 
-// A caller of the object interface adds one trait at a time, with no scope open around it. What the comparisons of one
-// placement learn then lasts for the placement, as it does within the calls of the C interface: otherwise the search
-// for a trait whose unit holds levels that each bear the next tests each level again for every level above it. None of
-// the units compared changes meanwhile; only the list does, once the place is found. Where the trait and all those
-// already here are plain, no unit compared bears traits, and nothing is worth keeping.
-void TraitsHolder::Add(Construction::TraitPtr trait) {
-  std::optional<Util::OrderScope> order;
-  if (trait && Util::OrderScope::Current() == nullptr && !(HoldsOnlyPlainTraits() && IsPlain(*trait)))
-    order.emplace();
-  Place(std::move(trait), nullptr);
-}
-
-void TraitsHolder::LayOutInOrder() { Ryn::LayOutInOrder<TraitHolder>(traits_); }
-
-void TraitsHolder::Place(Construction::TraitPtr trait, Util::ProbeMemo* probes) {
+template <class Order>
+void TraitsHolder::PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes, Order order) {
   if (!trait)
     ThrowNullUnit(ThisFile.At("Add", 109));
   const TraitSpan present = GetItems();
   if (const auto place = FindPlace(
-          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait, probes)) {
+          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait, probes, order)) {
     const bool plain = IsPlain(*trait);
     traits_.Insert(*place, std::move(trait));
     if (!plain)
       traits_.SetTally(traits_.GetTally() + 1);
   }
+}
+
+// A caller of the object interface adds one trait at a time, with no scope open around it. What the comparisons of one
+// placement learn then lasts for the placement, as it does within the calls of the C interface: otherwise the search
+// for a trait whose unit holds levels that each bear the next tests each level again for every level above it. None of
+// the units compared changes meanwhile; only the list does, once the place is found. The scope opens only once the
+// search is to compare two units of one name that may bear traits, as opening one costs more than most placements.
+void TraitsHolder::Add(Construction::TraitPtr trait) {
+  const bool anyOpen = Util::OrderScope::Current() != nullptr;
+  std::optional<Util::OrderScope> scope;
+  const auto openScope = [&](const View::Trait& probe, const View::Trait& added) {
+    if (!anyOpen && !scope && MayMeetBearers(probe, added))
+      scope.emplace();
+  };
+  PlaceBy(std::move(trait), nullptr,
+          [&](const View::Trait& probe, const View::Trait& added) { return OrderTraitsSo(probe, added, openScope); });
+}
+
+void TraitsHolder::LayOutInOrder() { Ryn::LayOutInOrder<TraitHolder>(traits_); }
+
+void TraitsHolder::Place(Construction::TraitPtr trait, Util::ProbeMemo* probes) {
+  PlaceBy(std::move(trait), probes, OrderTraits);
 }
 
 std::uint32_t TraitsHolder::Remove(const Title& name) {

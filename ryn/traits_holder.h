@@ -48,6 +48,9 @@ class TraitsHolder final : public Construction::Traits {
   // As `Add`, with comparisons that learn of the traits that they meet, which must stay as they are while `probes`
   // knows of them.
   void Place(Construction::TraitPtr trait, Util::ProbeMemo* probes);
+  // Both, with the order that the search compares by.
+  template <class Order>
+  void PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes, Order order);
 
   // The list's tally counts the traits that are not plain.
   void CountPlainness() noexcept;

@@ -1,6 +1,7 @@
 // The factory of outside callers. It differs from the in-memory factory in three operations: the names of traits and
 // properties are interned, and a string that is one of the built-in values is shared.
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "ryn/construction/factories.h"
@@ -82,5 +83,7 @@ class VocabularyUnitFactory final : public InMemoryUnitFactory {
 }  // namespace
 
 std::unique_ptr<UnitFactory> CreateVocabularyFactory() { return std::make_unique<VocabularyUnitFactory>(); }
+
+bool IsVocabularyTrait(const View::Trait& trait) noexcept { return typeid(trait) == typeid(VocabularyTraitHolder); }
 
 }  // namespace Ryn::Construction

@@ -6,11 +6,13 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ryn/construction/factories.h"
 #include "ryn/in_memory_unit_factory.h"
 #include "ryn/own_holders.h"
 #include "ryn/relocation.h"
@@ -267,33 +269,37 @@ TEST(TraitsHolder, OrdersByNameThenByUnitAndDropsEquals) {
 // Each level bears the next one and a small composite under one name, so that testing two levels for equality tests
 // the levels below them. The search for a trait's place keeps what its comparisons learn until the trait is placed,
 // even where nothing around it keeps anything; otherwise each level is tested again for every level above it, and
-// the blocks that the placement takes grow with the square of the depth.
-Construction::UnitPtr ForkedChain(unsigned depth, unsigned mark) {
-  Construction::UnitFactory& factory = Factory();
+// the blocks that the placement takes grow with the square of the depth. Callers of the object interface get the
+// vocabulary factory, whose traits are of a class of their own.
+Construction::UnitPtr ForkedChain(Construction::UnitFactory& factory, unsigned depth, unsigned mark) {
   Construction::UnitPtr inner = factory.CreateDWord(mark);
   for (unsigned level = depth; level > 0; --level) {
     Construction::UnitPtr unit = factory.CreateNil();
     unit->GetTraits().Add(factory.CreateTrait(Title("t"), std::move(inner)));
-    unit->GetTraits().Add(factory.CreateTrait(Title("t"), Composite({{"k", level % 3}}).With("q", level).Copy()));
+    unit->GetTraits().Add(
+        factory.CreateTrait(Title("t"), Composite({{"k", level % 3}}).With("q", level).Copy(factory)));
     inner = std::move(unit);
   }
   return inner;
 }
 
 TEST(TraitsHolder, APlacementTestsEachLevelOfAForkedChainOnce) {
-  std::size_t blocks[2] = {};
-  for (const unsigned depth : {150U, 300U}) {
-    const Construction::UnitPtr bearer = Factory().CreateNil();
-    bearer->GetTraits().Add(Factory().CreateTrait(Title("t"), ForkedChain(depth, 1)));
-    Construction::TraitPtr twin = Factory().CreateTrait(Title("t"), ForkedChain(depth, 2));
-    const std::size_t before = ::Testing::AllocationCount();
-    bearer->GetTraits().Add(std::move(twin));
-    blocks[depth / 300] = ::Testing::AllocationCount() - before;
-    std::size_t kept = 0;
-    Util::ForEachTrait(*bearer, [&](const View::Trait& /*trait*/) { ++kept; });
-    EXPECT_EQ(kept, 2U);
+  const std::unique_ptr<Construction::UnitFactory> vocabulary = Construction::CreateVocabularyFactory();
+  for (Construction::UnitFactory* factory : {&Factory(), vocabulary.get()}) {
+    std::size_t blocks[2] = {};
+    for (const unsigned depth : {150U, 300U}) {
+      const Construction::UnitPtr bearer = factory->CreateNil();
+      bearer->GetTraits().Add(factory->CreateTrait(Title("t"), ForkedChain(*factory, depth, 1)));
+      Construction::TraitPtr twin = factory->CreateTrait(Title("t"), ForkedChain(*factory, depth, 2));
+      const std::size_t before = ::Testing::AllocationCount();
+      bearer->GetTraits().Add(std::move(twin));
+      blocks[depth / 300] = ::Testing::AllocationCount() - before;
+      std::size_t kept = 0;
+      Util::ForEachTrait(*bearer, [&](const View::Trait& /*trait*/) { ++kept; });
+      EXPECT_EQ(kept, 2U);
+    }
+    EXPECT_LT(blocks[1], 3 * blocks[0]) << blocks[0] << " and " << blocks[1];
   }
-  EXPECT_LT(blocks[1], 3 * blocks[0]) << blocks[0] << " and " << blocks[1];
 }
 
 TEST(TraitsHolder, ANaNAndAnotherDoubleCountAsOne) {
