@@ -136,11 +136,10 @@ const View::Unit* UnitOfOurTrait(const View::Trait& trait) {
   return Construction::IsVocabularyTrait(trait) ? &trait.GetValue() : nullptr;
 }
 
-// Whether comparing the units of two traits may compare units that bear traits, or hold such units.
-bool MayMeetBearers(const View::Trait& left, const View::Trait& right) {
-  const View::Unit* leftUnit = UnitOfOurTrait(left);
-  const View::Unit* rightUnit = UnitOfOurTrait(right);
-  return leftUnit == nullptr || rightUnit == nullptr || !IsPlainScalar(*leftUnit) || !IsPlainScalar(*rightUnit);
+// Whether the trait is ours and its unit a plain scalar, so that comparing it with another such meets no traits.
+bool HoldsPlainScalar(const View::Trait& trait) {
+  const View::Unit* unit = UnitOfOurTrait(trait);
+  return unit != nullptr && IsPlainScalar(*unit);
 }
 
 // The order of two plain units, the same as `Util::CompareUnits` gives, which for arrays also guards the depth of the
@@ -545,9 +544,14 @@ void TraitsHolder::PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes
 // search is to compare two units of one name that may bear traits, as opening one costs more than most placements.
 void TraitsHolder::Add(Construction::TraitPtr trait) {
   const bool anyOpen = Util::OrderScope::Current() != nullptr;
+  std::optional<bool> addedIsPlain;
   std::optional<Util::OrderScope> scope;
   const auto openScope = [&](const View::Trait& probe, const View::Trait& added) {
-    if (!anyOpen && !scope && MayMeetBearers(probe, added))
+    if (anyOpen || scope)
+      return;
+    if (!addedIsPlain)
+      addedIsPlain = HoldsPlainScalar(added);
+    if (!*addedIsPlain || !HoldsPlainScalar(probe))
       scope.emplace();
   };
   PlaceBy(std::move(trait), nullptr,

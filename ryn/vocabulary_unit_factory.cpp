@@ -84,6 +84,6 @@ class VocabularyUnitFactory final : public InMemoryUnitFactory {
 
 std::unique_ptr<UnitFactory> CreateVocabularyFactory() { return std::make_unique<VocabularyUnitFactory>(); }
 
-bool IsVocabularyTrait(const View::Trait& trait) noexcept { return typeid(trait) == typeid(VocabularyTraitHolder); }
+bool IsVocabularyTrait(const View::Trait& trait) noexcept { return &typeid(trait) == &typeid(VocabularyTraitHolder); }
 
 }  // namespace Ryn::Construction
