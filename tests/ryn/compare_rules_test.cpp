@@ -475,6 +475,35 @@ TEST(CompareRules, HoldForPlainTraitsOfEveryKind) {
   }
 }
 
+// A composite over most of eight names, each there seven times in ten and holding 0 or 1.
+Tree SmallComposite(RandomTrees& random) {
+  std::vector<Member> members;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+    if (random.Below(10) < 7)
+      members.push_back({name, static_cast<int>(random.Below(2))});
+  return CompositeOf(members);
+}
+
+std::vector<Member> StoredTraits(const Tree& unit) {
+  std::vector<Member> stored;
+  Util::ForEachTrait(unit, [&](const View::Trait& trait) {
+    stored.push_back({trait.GetName().GetText(), trait.GetValue()});
+  });
+  return stored;
+}
+
+// Any share of the traits, and in half the cases a new trait of the run's name.
+std::vector<Member> SomeOf(const std::vector<Member>& stored, RandomTrees& random) {
+  std::vector<Member> some;
+  const std::size_t kept = random.Below(101);
+  for (const Member& trait : stored)
+    if (random.Below(100) < kept)
+      some.push_back(trait);
+  if (random.Below(2) == 0)
+    some.push_back({"t", SmallComposite(random)});
+  return some;
+}
+
 // A probe's long run whose order has cycles, so that the least of the run is not always its first. Its composites hold
 // most of eight names, so that few are equal and the run stays long, and a rarer name beside it sorts after it, so that
 // the run is the one walked. Units that hold some of the probe's own traits, from none to all, make the walk of the run
@@ -486,33 +515,18 @@ TEST(CompareRules, AMemoOfProbesChangesNoAnswer) {
   for (std::uint32_t seed = 0; seed < 20 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees random(seed);
-    const auto composite = [&] {
-      std::vector<Member> members;
-      for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
-        if (random.Below(10) < 7)
-          members.push_back({name, static_cast<int>(random.Below(2))});
-      return CompositeOf(members);
-    };
     std::vector<Member> traits;
-    for (int count = 0; count < 40; ++count)
-      traits.push_back({random.Below(6) == 0 ? "u" : "t", random.Below(10) == 0 ? Array(composite()) : composite()});
+    for (int count = 0; count < 40; ++count) {
+      traits.push_back({random.Below(6) == 0 ? "u" : "t",
+                        random.Below(10) == 0 ? Array(SmallComposite(random)) : SmallComposite(random)});
+    }
     const Tree probe = Owner(traits);
-    std::vector<Member> stored;
-    Util::ForEachTrait(probe, [&](const View::Trait& trait) {
-      stored.push_back({trait.GetName().GetText(), trait.GetValue()});
-    });
+    const std::vector<Member> stored = StoredTraits(probe);
     ASSERT_GE(stored.size(), 32U) << "the probe is too short to be learnt of";
 
     Util::ProbeMemo memo;
     for (int round = 0; round < 150 && !HasFailure(); ++round) {
-      std::vector<Member> some;
-      const std::size_t kept = random.Below(101);
-      for (const Member& trait : stored)
-        if (random.Below(100) < kept)
-          some.push_back(trait);
-      if (random.Below(2) == 0)
-        some.push_back({"t", composite()});
-      const Tree other = UncheckedOwner(some);
+      const Tree other = UncheckedOwner(SomeOf(stored, random));
       const auto answers = [&] {
         return std::pair(Util::CompareUnits(probe, other), Util::CompareUnits(other, probe));
       };
@@ -529,35 +543,18 @@ TEST(CompareRules, WhatAScopeLearnsOfALongUnitInsideOthersChangesNoAnswer) {
   for (std::uint32_t seed = 0; seed < 10 && !HasFailure(); ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees random(seed);
-    const auto composite = [&] {
-      std::vector<Member> members;
-      for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
-        if (random.Below(10) < 7)
-          members.push_back({name, static_cast<int>(random.Below(2))});
-      return CompositeOf(members);
-    };
     std::vector<Member> traits;
     for (int count = 0; count < 40; ++count)
-      traits.push_back({random.Below(6) == 0 ? "u" : "t", composite()});
+      traits.push_back({random.Below(6) == 0 ? "u" : "t", SmallComposite(random)});
     const Tree inner = Owner(traits);
     const Tree probe = Nil().With("w", inner);
-    std::vector<Member> stored;
-    Util::ForEachTrait(inner, [&](const View::Trait& trait) {
-      stored.push_back({trait.GetName().GetText(), trait.GetValue()});
-    });
+    const std::vector<Member> stored = StoredTraits(inner);
     ASSERT_GE(stored.size(), 32U) << "the probe is too short to be learnt of";
 
     std::vector<Tree> others;
     std::vector<std::pair<int, int>> plain;
     for (int round = 0; round < 60; ++round) {
-      std::vector<Member> some;
-      const std::size_t kept = random.Below(101);
-      for (const Member& trait : stored)
-        if (random.Below(100) < kept)
-          some.push_back(trait);
-      if (random.Below(2) == 0)
-        some.push_back({"t", composite()});
-      others.push_back(Nil().With("w", UncheckedOwner(some)));
+      others.push_back(Nil().With("w", UncheckedOwner(SomeOf(stored, random))));
       plain.emplace_back(Util::CompareUnits(probe, others.back()), Util::CompareUnits(others.back(), probe));
       EXPECT_EQ(plain.back().first, Rules::Compare(Node(probe), Node(others.back())));
     }
