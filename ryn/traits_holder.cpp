@@ -537,8 +537,8 @@ void TraitsHolder::PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes
   }
 }
 
-// A caller of the object interface adds one trait at a time, with no scope open around it. What the comparisons of one
-// placement learn then lasts for the placement, as it does within the calls of the C interface: otherwise the search
+// A trait added on its own, through the object interface or by one of the C interface's calls that add a trait, has no
+// scope open around it. What the comparisons of its placement learn then lasts for the placement: otherwise the search
 // for a trait whose unit holds levels that each bear the next tests each level again for every level above it. None of
 // the units compared changes meanwhile; only the list does, once the place is found. The scope opens only once the
 // search is to compare two units of one name that may bear traits, as opening one costs more than most placements.

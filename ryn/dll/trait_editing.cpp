@@ -15,9 +15,6 @@ void AddTraitValue(DataUnitHandle* handle, const char* path, const char* name, c
   Construction::UnitFactory& factory = GetContextFactory(context);
   Construction::Unit& unit = ResolveHandlePath(handle, path);
   Construction::UnitPtr traitValue = MakeUnit(value, factory);
-  // Placing the trait compares its unit with those of the unit's traits, none of which changes meanwhile; only the list
-  // that holds them does, once the place is found.
-  const Util::OrderScope order;
   Util::AddTrait(unit, MakeTraitName(name), std::move(traitValue), factory);
 }
 
