@@ -28,7 +28,9 @@ class InMemoryUnitFactory : public UnitFactory {
   PropertyPtr CreateProperty(const Title& name, UnitPtr unit) override;
 };
 
-// Whether the vocabulary factory, which builds on this one, made the trait. Only its class is looked at.
+// Whether the vocabulary factory, which builds on this one, made the trait or the property. Only the class is looked
+// at.
 bool IsVocabularyTrait(const View::Trait& trait) noexcept;
+bool IsVocabularyProperty(const View::Property& property) noexcept;
 
 }  // namespace Ryn::Construction

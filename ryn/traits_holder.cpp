@@ -24,6 +24,7 @@
 #include "ryn/own_holders.h"
 #include "ryn/relocation.h"
 #include "ryn/trait_holder.h"
+#include "ryn/trait_keys.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/unit_hash.h"
@@ -56,7 +57,13 @@ std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right
   return OrderTraitsSo(left, right, [](const View::Trait& /*left*/, const View::Trait& /*right*/) {});
 }
 
-// Where the trait belongs among `size` traits that `at` gives by position, or nothing if the search meets an
+// A trait that a search probes, and its order against the trait being placed where that is known without reading it.
+struct Probe {
+  const View::Trait& trait;
+  std::optional<std::weak_ordering> known;
+};
+
+// Where the trait belongs among `size` traits that `at` gives by position, as probes, or nothing if the search meets an
 // equivalent one, in `order`, by default the one that `Add` compares by. With a memo, which the traits that `at` gives
 // must outlive, comparisons learn of the probes.
 //
@@ -69,12 +76,17 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
   std::size_t last = size;
   while (first < last) {
     const std::size_t middle = first + (last - first) / 2;
-    const View::Trait& probe = at(middle);
-    // A trait of another implementation is read only as the comparison reads it.
-    std::optional<Util::ProbeScope> scope;
-    if (memo != nullptr && Util::IsOwnTrait(probe))
-      scope.emplace(*memo, probe.GetValue());
-    const std::weak_ordering byOrder = order(probe, trait);
+    const Probe probe = at(middle);
+    std::weak_ordering byOrder = std::weak_ordering::equivalent;
+    if (probe.known) {
+      byOrder = *probe.known;
+    } else {
+      // A trait of another implementation is read only as the comparison reads it.
+      std::optional<Util::ProbeScope> scope;
+      if (memo != nullptr && Util::IsOwnTrait(probe.trait))
+        scope.emplace(*memo, probe.trait.GetValue());
+      byOrder = order(probe.trait, trait);
+    }
     if (std::is_eq(byOrder))
       return std::nullopt;
     if (std::is_lt(byOrder))
@@ -83,33 +95,6 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
       last = middle;
   }
   return first;
-}
-
-// Whether the unit is one of ours that holds a K, and if so whether it is plain: without traits and not a NaN. Only its
-// class is looked at to tell, so a unit of another implementation sees no call.
-template <class K>
-bool IsPlainOfKind(const View::Unit& unit, bool& plain) {
-  const auto* own = AsOwn<Object<typename HolderOf<K>::Type>>(unit);
-  if (own == nullptr)
-    return false;
-  if constexpr (std::is_same_v<K, Kind::Double>)
-    plain = own->IsBare() && !std::isnan(own->GetHolder().GetValue());
-  else
-    plain = own->IsBare();
-  return true;
-}
-
-// A unit of ours, of a kind up to strings, without traits of its own and not a NaN.
-bool IsPlainScalar(const View::Unit& unit) {
-  bool plain = false;
-  static_cast<void>(IsPlainOfKind<Kind::Nil>(unit, plain) || IsPlainOfKind<Kind::Bool>(unit, plain) ||
-                    IsPlainOfKind<Kind::Byte>(unit, plain) || IsPlainOfKind<Kind::SByte>(unit, plain) ||
-                    IsPlainOfKind<Kind::Word>(unit, plain) || IsPlainOfKind<Kind::SWord>(unit, plain) ||
-                    IsPlainOfKind<Kind::DWord>(unit, plain) || IsPlainOfKind<Kind::SDWord>(unit, plain) ||
-                    IsPlainOfKind<Kind::QWord>(unit, plain) || IsPlainOfKind<Kind::SQWord>(unit, plain) ||
-                    IsPlainOfKind<Kind::Double>(unit, plain) || IsPlainOfKind<Kind::Blob>(unit, plain) ||
-                    IsPlainOfKind<Kind::Guid>(unit, plain) || IsPlainOfKind<Kind::String>(unit, plain));
-  return plain;
 }
 
 // A trait of ours whose unit is a plain scalar, or an array of ours without traits that holds only plain scalars. Among
@@ -196,20 +181,6 @@ struct TraitSortKey {
 static_assert(sizeof(TraitSortKey) == 24, "a key is as small as it can be, as each waiting trait has two");
 
 namespace {
-
-// Unsigned order of the words is the order of the values: signed numbers are offset, and the sign of a double flips
-// the rest of its bits, with the two zeros made one, as they are equal.
-template <class Value>
-std::uint64_t OrderWord(Value value) {
-  if constexpr (std::is_same_v<Value, double>) {
-    const auto bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-  } else if constexpr (std::is_signed_v<Value>) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) ^ (std::uint64_t{1} << 63);
-  } else {
-    return static_cast<std::uint64_t>(value);
-  }
-}
 
 // Whether the unit holds a K; if it is plain, its key gets the kind, and the word where there is one.
 template <class K>
@@ -326,10 +297,10 @@ const View::Trait** MergeSorted(const KeyedTraits& traits, std::span<Constructio
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
 // search of `Add` can be replayed exactly, probe for probe, without shifting a list.
 //
-// Its leaves hold runs of traits, and each inner node holds the count of traits below each of its children. The nodes
-// are wide, so reaching a position reads a line or two at each of a few levels, where a binary tree would read a
-// scattered node at each of some twenty. A full node is split in halves, so every node but the root is at least half
-// full, and the tree stays shallow whatever the order in which traits come.
+// Its leaves hold runs of traits, each with its key, and each inner node holds the count of traits below each of its
+// children. The nodes are wide, so reaching a position reads a line or two at each of a few levels, where a binary tree
+// would read a scattered node at each of some twenty. A full node is split in halves, so every node but the root is at
+// least half full, and the tree stays shallow whatever the order in which traits come.
 class TraitPlacer::Tree {
  public:
   // Room for `present` traits and `added` ones, so that inserting them needs no memory. Only the room for those added
@@ -344,7 +315,12 @@ class TraitPlacer::Tree {
 
   std::size_t GetSize() const { return size_; }
 
-  const View::Trait& At(std::size_t position) const {
+  struct Entry {
+    const View::Trait& trait;
+    const TraitKey& key;
+  };
+
+  Entry At(std::size_t position) const {
     std::uint32_t node = root_;
     for (std::uint32_t level = height_; level > 0; --level) {
       const Inner& inner = inners_[node];
@@ -353,11 +329,11 @@ class TraitPlacer::Tree {
         position -= inner.counts[child++];
       node = inner.children[child];
     }
-    return *leaves_[node].traits[position];
+    return {*leaves_[node].traits[position], leaves_[node].keys[position]};
   }
 
   // Within the capacity.
-  void Insert(std::size_t position, const View::Trait& trait) noexcept {
+  void Insert(std::size_t position, const View::Trait& trait, const TraitKey& key) noexcept {
     if (leaves_.empty())
       leaves_.emplace_back();
 
@@ -379,7 +355,7 @@ class TraitPlacer::Tree {
     ++size_;
 
     // Where a node was split, its parent takes the new right half in beside it, and may be split in turn.
-    std::uint32_t split = InsertIntoLeaf(node, position, trait);
+    std::uint32_t split = InsertIntoLeaf(node, position, trait, key);
     std::uint32_t level = 0;
     for (; split != None && level < height_; ++level) {
       const std::uint32_t splitCount = CountBelow(level, split);
@@ -426,10 +402,12 @@ class TraitPlacer::Tree {
 
     void GiveUpperHalf(Leaf& right, std::uint32_t rightIndex) noexcept {
       MoveUpperHalf(traits, right.traits);
+      MoveUpperHalf(keys, right.keys);
       right.next = std::exchange(next, rightIndex);
     }
 
     std::array<const View::Trait*, LeafWidth> traits;
+    std::array<TraitKey, LeafWidth> keys;
     std::uint32_t size = 0;
     std::uint32_t next = None;  // The leaf that follows in the order; the first is leaf 0, which is never split off.
   };
@@ -474,8 +452,10 @@ class TraitPlacer::Tree {
   }
 
   // Each of these puts an item into a node, and gives the new node where it had to split the node, or None.
-  std::uint32_t InsertIntoLeaf(std::uint32_t leaf, std::size_t position, const View::Trait& trait) noexcept {
+  std::uint32_t InsertIntoLeaf(std::uint32_t leaf, std::size_t position, const View::Trait& trait,
+                               const TraitKey& key) noexcept {
     const std::uint32_t split = SplitIfFull(leaves_, leaf, position);
+    InsertItem(leaves_[leaf].keys, leaves_[leaf].size, position, key);
     InsertItem(leaves_[leaf].traits, leaves_[leaf].size++, position, &trait);
     return split;
   }
@@ -529,7 +509,11 @@ void TraitsHolder::PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes
     ThrowNullUnit(ThisFile.At("Add", 109));
   const TraitSpan present = GetItems();
   if (const auto place = FindPlace(
-          present.size(), [&](std::size_t position) -> auto& { return *present[position]; }, *trait, probes, order)) {
+          present.size(),
+          [&](std::size_t position) {
+            return Probe{*present[position], std::nullopt};
+          },
+          *trait, probes, order)) {
     const bool plain = IsPlain(*trait);
     traits_.Insert(*place, std::move(trait));
     if (!plain)
@@ -640,6 +624,7 @@ void TraitPlacer::Commit() noexcept {
   ForgetNames();
   probes_.Forget();
   tree_.reset();
+  shapes_.Forget();
   holdsOnlyOwn_.reset();
   addedDirectly_ = 0;
 }
@@ -697,7 +682,7 @@ void TraitPlacer::StartReplaying() {
   auto tree = std::make_unique<Tree>();
   tree->Reserve(present.size(), waiting_.size() + 1);
   for (const View::Trait* trait : present)
-    tree->Insert(tree->GetSize(), *trait);
+    tree->Insert(tree->GetSize(), *trait, KeyOfTrait(*trait, &shapes_));
   tree_ = std::move(tree);
   // Its keys lie in waiting traits, which the replay may drop. Forgotten only once the tree is made: a placer that
   // could not make it still needs them to tell which traits may wait.
@@ -718,13 +703,28 @@ void TraitPlacer::ForgetNames() noexcept {
   namesMemory_.release();
 }
 
+// Without reading the traits of the tree where their keys tell the order. A trait that waited is plain, so its key
+// needs no sequence of names, and can't throw: the replay of those that waited can't fail.
 bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
-  const auto at = [&](std::size_t position) -> const View::Trait& { return tree_->At(position); };
-  const auto place = waited ? FindPlace(tree_->GetSize(), at, trait, nullptr, OrderPlainTraits)
-                            : FindPlace(tree_->GetSize(), at, trait, &probes_);
-  if (place)
-    tree_->Insert(*place, trait);
-  return place.has_value();
+  const TraitKey key = KeyOfTrait(trait, waited ? nullptr : &shapes_);
+  const auto at = [&](std::size_t position) {
+    const Tree::Entry entry = tree_->At(position);
+    return Probe{entry.trait, OrderByKeys(entry.key, key)};
+  };
+  std::optional<std::size_t> place;
+  try {
+    place = waited ? FindPlace(tree_->GetSize(), at, trait, nullptr, OrderPlainTraits)
+                   : FindPlace(tree_->GetSize(), at, trait, &probes_);
+  } catch (...) {
+    shapes_.Withdraw(trait);
+    throw;
+  }
+  if (!place) {
+    shapes_.Withdraw(trait);
+    return false;
+  }
+  tree_->Insert(*place, trait, key);
+  return true;
 }
 
 }  // namespace Ryn

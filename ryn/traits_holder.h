@@ -13,6 +13,7 @@
 
 #include "ryn/construction/unit.h"
 #include "ryn/owned_list.h"
+#include "ryn/trait_keys.h"
 #include "ryn/util/compare.h"
 
 namespace Ryn {
@@ -124,6 +125,7 @@ class TraitPlacer {
 
   std::optional<bool> holdsOnlyOwn_;  // Found out once the holder's list stands still.
   std::unique_ptr<Tree> tree_;
+  CompositeShapes shapes_;  // Of the composites of the traits in the tree.
   Util::ProbeMemo probes_;  // Of the holder's traits and those in the tree, which stay until the commit.
 };
 

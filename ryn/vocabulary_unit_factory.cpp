@@ -86,4 +86,8 @@ std::unique_ptr<UnitFactory> CreateVocabularyFactory() { return std::make_unique
 
 bool IsVocabularyTrait(const View::Trait& trait) noexcept { return &typeid(trait) == &typeid(VocabularyTraitHolder); }
 
+bool IsVocabularyProperty(const View::Property& property) noexcept {
+  return &typeid(property) == &typeid(VocabularyPropertyHolder);
+}
+
 }  // namespace Ryn::Construction

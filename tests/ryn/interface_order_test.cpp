@@ -286,8 +286,8 @@ TEST(CallOrder, ComparisonsInAScopeCallAUnitOfOthersAsEachOnItsOwn) {
   EXPECT_EQ(callsInScope, callsAlone);
 }
 
-// Adding many traits at once reads our own units as it likes, but a unit of another implementation in a trait sees the
-// calls of one `Add` after the other, in their order, and the traits end up the same.
+// Adding many traits at once reads our own units as it likes, but a unit of another implementation in a trait, or in a
+// composite of ours, sees the calls of one `Add` after the other, in their order, and the traits end up the same.
 TEST(CallOrder, AddingManyTraitsCallsUnitsOfOthersAsAddOneByOne) {
   const auto addAll = [](C::Unit& unit, std::string& calls, bool atOnce) {
     std::vector<C::TraitPtr> traits;
@@ -298,6 +298,21 @@ TEST(CallOrder, AddingManyTraitsCallsUnitsOfOthersAsAddOneByOne) {
           Factory().CreateTrait(Title("t"), std::make_unique<RecordingUnit>(Factory().CreateDWord(value), calls)));
     traits.push_back(
         Factory().CreateTrait(Title("u"), std::make_unique<RecordingUnit>(Factory().CreateDWord(1), calls)));
+    // Composites of ours of one name, some with a value of another implementation at one place, which the search
+    // must compare as `Add` does even where the names or the first values already tell the order.
+    for (int i = 0; i < 24; ++i) {
+      C::UnitPtr composite = Factory().CreateComposite();
+      const auto number = static_cast<std::uint32_t>(i % 3);
+      for (const char* name : {"a", "b", "c"}) {
+        if ((i + name[0]) % 4 == 0)
+          continue;
+        C::UnitPtr value = Factory().CreateDWord(number);
+        if ((i + name[0]) % 5 == 0)
+          value = std::make_unique<RecordingUnit>(std::move(value), calls);
+        Util::AddProperty(*composite, Title(name), std::move(value), Factory());
+      }
+      traits.push_back(Factory().CreateTrait(Title("c"), std::move(composite)));
+    }
     if (!atOnce) {
       for (C::TraitPtr& trait : traits)
         unit.GetTraits().Add(std::move(trait));

@@ -289,6 +289,58 @@ TEST_P(ScatteredOrder, TraitsBesideOnesThatBearLongRunsArePlacedAsAddPlacesThem)
   }
 }
 
+// A large placement decides most steps of its search by what it read of each trait as it took the trait in: the first
+// bytes of the names, the kinds, the words of numbers, and of a composite its size, its first name and value, and
+// which sequence of names it has. Here each of those often ties, or differs in one place only, among composites whose
+// order has cycles: names that share their first eight bytes, composites of one sequence of names or of overlapping
+// ones, first values of several kinds, zeros of both signs, NaNs, and values that bear traits.
+TEST_P(ScatteredOrder, TraitsThatTieInWhatThePlacerReadsOfThemArePlacedAsAddPlacesThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::string> traitNames = {"k", "abcdefgh", "abcdefghi", "abcdefghj"};
+  const std::vector<std::string> propertyNames = {"", "v", "abcdefgh", "abcdefghi", "abcdefghj", "w"};
+  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 engine(seed);
+    const auto below = [&](std::size_t bound) { return engine() % bound; };
+    const auto value = [&]() -> Tree {
+      const int number = static_cast<int>(below(4));
+      switch (below(8)) {
+        case 0:
+          return below(2) == 0 ? Tree(0.0) : Tree(-0.0);
+        case 1:
+          return seed % 2 == 0 ? Tree(nan) : Tree(1.5);
+        case 2:
+          return "s";
+        case 3:
+          return Nil();
+        case 4:
+          return Tree(number).With("t", number);
+        case 5:
+          return Composite({{"v", number}});
+        default:
+          return number;
+      }
+    };
+    // Half of them take the first names of the list in turn, so that many have the same sequence of names.
+    const auto composite = [&]() {
+      std::vector<Member> members;
+      const bool ofFew = below(2) == 0;
+      const std::size_t length = below(4);
+      for (std::size_t place = 0; place < propertyNames.size(); ++place) {
+        if (ofFew ? place > 0 && place <= length : below(3) == 0)
+          members.push_back({propertyNames[place], value()});
+      }
+      return CompositeOf(members);
+    };
+    const Construction::UnitPtr root = factory_->CreateNil();
+    for (int trait = 0; trait < 300; ++trait) {
+      const Tree unit = below(6) == 0 ? value() : composite();
+      root->GetTraits().Add(factory_->CreateTrait(Title(traitNames[below(traitNames.size())]), unit.Copy(*factory_)));
+    }
+    LoadScrambled(seed, *root);
+  }
+}
+
 // Units whose traits bear traits in turn, level after level, are ranked by the comparisons of every level above them,
 // which share what they learn for as long as the load or the copy lasts. Many traits are equal to one before them and
 // dropped. Composites of different names form cycles in the order, so the place of a trait depends on every answer.
