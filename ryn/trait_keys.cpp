@@ -121,7 +121,8 @@ void KeyOfComposite(const CompositeValueHolder& composite, TraitKey& key, Compos
   key.worded = worded;
   key.plainValues = std::ranges::all_of(
       items, [](const Construction::Property* property) { return IsPlainScalar(property->GetValue()); });
-  if (shapes != nullptr)
+  // A composite of one property has the sequence of its first name, which the key tells already where it is whole.
+  if (shapes != nullptr && (items.size() > 1 || !firstName.whole))
     key.shape = shapes->Take(composite);
 }
 
@@ -147,7 +148,10 @@ std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const Tr
       return std::weak_ordering::greater;
     return std::nullopt;
   }
-  if (!left.firstNameWhole || !right.firstNameWhole || left.shape == 0 || left.shape != right.shape)
+  if (!left.firstNameWhole || !right.firstNameWhole)
+    return std::nullopt;
+  const bool oneName = left.size == 1 && right.size == 1;
+  if (!oneName && (left.shape == 0 || left.shape != right.shape))
     return std::nullopt;
   if (left.firstKind == TraitKey::NoKind || right.firstKind == TraitKey::NoKind)
     return std::nullopt;
