@@ -21,6 +21,7 @@
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
+#include "ryn/view/decorators.h"
 
 namespace Ryn::Util {
 
@@ -258,6 +259,32 @@ const std::vector<std::size_t>* AddingPlanFor(const TraitsHolder* diff) {
   });
 }
 
+// The collection of ours whose traits the diff shows: its own, or the one under a diff entry from which a marker is
+// left out, all but the traits of that name. Null for any other diff, which sees the calls that it always saw.
+struct ShownEntries {
+  const TraitsHolder* holder = nullptr;
+  const View::SieveTraits* sieve = nullptr;
+
+  bool Shows(const View::Trait& entry) const { return sieve == nullptr || sieve->Shows(entry); }
+
+  // Of one name, they all show or none do.
+  TraitSpan Named(const Title& name) const {
+    const TraitSpan named = Util::Named(holder->GetItems(), name);
+    return named.empty() || Shows(*named.front()) ? named : named.first(0);
+  }
+};
+
+ShownEntries ShownEntriesOf(const View::Unit& diff) {
+  if (IsOwnUnit(diff))
+    return {AsOwn<TraitsHolder>(diff.GetTraits())};
+  const auto* excluding = AsOwn<View::ExcludeTraitUnit>(diff);
+  if (excluding == nullptr || !IsOwnUnit(excluding->GetInner()))
+    return {};
+  const auto* sieve = AsOwn<View::SieveTraits>(diff.GetTraits());
+  const auto* holder = sieve != nullptr ? AsOwn<TraitsHolder>(sieve->GetInner()) : nullptr;
+  return holder != nullptr ? ShownEntries{holder, sieve} : ShownEntries{};
+}
+
 // The index of the entries of one name, made once for all the scopes that share plans where the entries lie in a list
 // of ours, and otherwise once for this merge of traits, in `kept`.
 const EntriesOfName* EntriesFor(TraitSpan named, const Title& name, bool ownTraits,
@@ -281,22 +308,25 @@ const EntriesOfName* EntriesFor(TraitSpan named, const Title& name, bool ownTrai
 // an object of another implementation sees the same calls.
 void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction::Unit& result, UnitFactory& factory) {
   TraitAdder adder(result, factory);
+  // Where the diff is ours, or shows ours but for a marker, its entries are read from our collection, and what is
+  // learnt of them serves every trait that the entry meets; the entry of a plain trait entry meets each of them.
+  const ShownEntries shown = ShownEntriesOf(diff);
   std::optional<TraitList> ownEntries;
-  if (IsOwnOrSievedOwn(diff.GetTraits()))
+  if (shown.holder == nullptr && IsOwnOrSievedOwn(diff.GetTraits()))
     ownEntries.emplace(diff.GetTraits());
   // An entry for every trait of a name meets each of them. Ours live as long as the diff.
-  const UpdatePlans plans(ownEntries.has_value());
-  // A diff of another implementation sees the calls that it always saw; only ours is asked again for its traits.
-  const TraitsHolder* ownTraits = IsOwnUnit(diff) ? AsOwn<TraitsHolder>(diff.GetTraits()) : nullptr;
+  const UpdatePlans plans(shown.holder != nullptr || ownEntries.has_value());
   std::shared_ptr<const EntriesOfName> kept;
   const EntriesOfName* entries = nullptr;
   ForEachTrait(object, [&](const View::Trait& trait) {
     const View::Unit& current = trait.GetValue();
     DestinationTraitProcessor processor(current, factory);
     const Title& name = trait.GetName();
-    if (ownEntries) {
-      if (entries == nullptr || entries->GetName() != name)
-        entries = EntriesFor(Named(ownEntries->GetItems(), name), name, ownTraits != nullptr, kept);
+    if (shown.holder != nullptr || ownEntries) {
+      if (entries == nullptr || entries->GetName() != name) {
+        const TraitSpan named = shown.holder != nullptr ? shown.Named(name) : Named(ownEntries->GetItems(), name);
+        entries = EntriesFor(named, name, shown.holder != nullptr, kept);
+      }
       entries->Show(current, processor);
     } else {
       diff.GetTraits().ForEachNamed(name, processor);
@@ -306,9 +336,11 @@ void MergeTraits(const View::Unit& object, const View::Unit& diff, Construction:
   });
 
   AddedTraitsCollector collector(adder, factory);
-  if (const std::vector<std::size_t>* places = AddingPlanFor(ownTraits)) {
-    for (const std::size_t place : *places)
-      collector.Process(*ownTraits->GetItems()[place]);
+  if (const std::vector<std::size_t>* places = AddingPlanFor(shown.holder)) {
+    for (const std::size_t place : *places) {
+      if (const View::Trait& entry = *shown.holder->GetItems()[place]; shown.Shows(entry))
+        collector.Process(entry);
+    }
   } else {
     diff.GetTraits().ForEach(collector);
   }

@@ -438,6 +438,18 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
            return Composite({{"v", place}});
          return P(Composite({{"n" + std::to_string(1000 + place % 3), place}, {"v", place}}));
        }},
+      {"entries for the traits of a unit marked to be added or updated",
+       [](int size) {
+         Tree marked = Tree(7).With("AddOrUpdate").With("w", Added(1));
+         for (int i = 0; i < size; ++i)
+           marked = marked.With("n" + std::to_string(1000 + i), Removed(Nil()));
+         return P(marked);
+       },
+       [](int place) {
+         if (place == 5)
+           return Composite({{"v", place}});
+         return P(Tree(place).With("n" + std::to_string(1000 + place % 3), place));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,6 +472,33 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
     static_cast<void>(Util::InternalMerge(object, diff, Factory()));
     EXPECT_LT(::Testing::AllocationCount() - before, 40U * Many);
   }
+}
+
+// The update reads a unit marked to be added or updated through a view that leaves the marker out. The traits of that
+// unit are still the diff's own, and what the merge learns of them serves every trait that the entry meets: the blocks
+// that it takes grow with their number once, not for each trait, as they did while each trait read them all again.
+TEST(MergeTraits, TheTraitsOfAUnitMarkedToBeAddedOrUpdatedAreReadOnceForAllTheTraitsOfTheEntry) {
+  constexpr int Traits = 500;
+  constexpr int Few = 10;
+  constexpr int Many = 1000;
+  std::vector<Tree> traits;
+  for (int place = 0; place < Traits; ++place)
+    traits.push_back(P(place));
+  const Tree object = Bearing(traits);
+  const auto blocksWith = [&](int entries) {
+    Construction::UnitPtr marked = Tree(7).With("AddOrUpdate").Copy();
+    for (int i = 0; i < entries; ++i)
+      Util::AddTraitCopy(*marked, Title("n" + std::to_string(1000 + i)), Removed(Nil()), Factory());
+    const Tree diff = T({P(Tree(std::move(marked)))});
+    const std::size_t before = ::Testing::AllocationCount();
+    const Tree merged = Util::InternalMerge(object, diff, Factory());
+    const std::size_t blocks = ::Testing::AllocationCount() - before;
+    EXPECT_EQ(merged, T({P(7)}));
+    return blocks;
+  };
+  const std::size_t few = blocksWith(Few);
+  const std::size_t many = blocksWith(Many);
+  EXPECT_LT(many - few, 2U * (Many - Few)) << few << " blocks with " << Few << " entries, " << many << " with " << Many;
 }
 
 // A chain of traits whose entries are many at each level, so that they are looked up by the hash of each trait's unit.
