@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "common/stack_guard.h"
@@ -86,7 +87,7 @@ std::uint64_t HashOfNames(CompositeValueHolder::Items items) {
   return hash;
 }
 
-bool SameNames(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
+bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
   return std::ranges::equal(left, right, [](const Construction::Property* one, const Construction::Property* other) {
     return one->GetName() == other->GetName();
   });
@@ -101,11 +102,16 @@ bool IsOurs(const Construction::Property& property) {
   return AsOwn<PropertyHolder>(property) != nullptr || Construction::IsVocabularyProperty(property);
 }
 
-const CompositeValueHolder* CompositeOf(const View::Trait& trait) {
-  return IsOurs(trait) ? OwnValueOf<CompositeValueHolder>(trait.GetValue()) : nullptr;
+// The word of a name, and its number where it is longer than that and there are tables to know it by.
+void KeyOfName(const char* text, std::uint64_t& word, bool& whole, std::uint32_t& number, KeyTables* tables) {
+  const Prefix prefix = PrefixOf(text);
+  word = prefix.bytes;
+  whole = prefix.whole;
+  if (!whole && tables != nullptr)
+    number = tables->NumberOfName(text);
 }
 
-void KeyOfComposite(const CompositeValueHolder& composite, TraitKey& key, CompositeShapes* shapes) {
+void KeyOfComposite(const CompositeValueHolder& composite, TraitKey& key, KeyTables* tables) {
   const CompositeValueHolder::Items items = composite.GetItems();
   if (!std::ranges::all_of(items, [](const Construction::Property* property) { return IsOurs(*property); }))
     return;
@@ -113,17 +119,24 @@ void KeyOfComposite(const CompositeValueHolder& composite, TraitKey& key, Compos
   key.size = static_cast<std::uint32_t>(items.size());
   if (items.empty())
     return;
-  const Prefix firstName = PrefixOf(items.front()->GetName().GetText());
-  key.firstName = firstName.bytes;
-  key.firstNameWhole = firstName.whole;
+  bool whole = false;
+  KeyOfName(items.front()->GetName().GetText(), key.firstName, whole, key.firstNameNumber, tables);
+  key.firstNameWhole = whole;
   bool worded = false;
   KindOfAny(items.front()->GetValue(), key.firstKind, key.word, worded);
   key.worded = worded;
   key.plainValues = std::ranges::all_of(
       items, [](const Construction::Property* property) { return IsPlainScalar(property->GetValue()); });
-  // A composite of one property has the sequence of its first name, which the key tells already where it is whole.
-  if (shapes != nullptr && (items.size() > 1 || !firstName.whole))
-    key.shape = shapes->Take(composite);
+  // A composite of one property has the sequence of its first name, which the key tells already.
+  if (tables != nullptr && items.size() > 1)
+    key.shape = tables->NumberOfSequence(composite);
+}
+
+// Whether the keys tell that two names are the same, given that their first eight bytes are.
+bool SameNames(bool leftWhole, std::uint32_t leftNumber, bool rightWhole, std::uint32_t rightNumber) {
+  if (leftWhole || rightWhole)
+    return leftWhole && rightWhole;
+  return leftNumber != 0 && leftNumber == rightNumber;
 }
 
 // Two composites of ours, with all their properties ours, compared as `Util::CompareUnits` compares them. Their names
@@ -148,7 +161,7 @@ std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const Tr
       return std::weak_ordering::greater;
     return std::nullopt;
   }
-  if (!left.firstNameWhole || !right.firstNameWhole)
+  if (!SameNames(left.firstNameWhole, left.firstNameNumber, right.firstNameWhole, right.firstNameNumber))
     return std::nullopt;
   const bool oneName = left.size == 1 && right.size == 1;
   if (!oneName && (left.shape == 0 || left.shape != right.shape))
@@ -176,41 +189,74 @@ bool IsPlainScalar(const View::Unit& unit) {
   return plain;
 }
 
-std::uint32_t CompositeShapes::Take(const CompositeValueHolder& composite) {
-  const auto [known, added] = byHash_.try_emplace(HashOfNames(composite.GetItems()), First{&composite, last_ + 1});
-  if (added)
-    return ++last_;
-  return SameNames(known->second.composite->GetItems(), composite.GetItems()) ? known->second.shape : 0;
+std::uint32_t KeyTables::NumberOfName(const char* text) {
+  if (lastName_ != nullptr && std::strcmp(lastName_->text, text) == 0)
+    return lastName_->number;
+  const std::uint64_t hash = Util::HashNameKeyed(text);
+  const auto [known, added] = names_.try_emplace(hash, FirstName{text, lastNumber_ + 1});
+  if (added) {
+    newNames_[newNameCount_++] = hash;
+    return ++lastNumber_;
+  }
+  if (std::strcmp(known->second.text, text) != 0)
+    return 0;
+  lastName_ = &known->second;
+  return known->second.number;
 }
 
-void CompositeShapes::Withdraw(const View::Trait& trait) noexcept {
-  const CompositeValueHolder* composite = CompositeOf(trait);
-  if (composite == nullptr)
-    return;
-  const auto known = byHash_.find(HashOfNames(composite->GetItems()));
-  if (known != byHash_.end() && known->second.composite == composite)
-    byHash_.erase(known);
+std::uint32_t KeyTables::NumberOfSequence(const CompositeValueHolder& composite) {
+  const std::uint64_t hash = HashOfNames(composite.GetItems());
+  const auto [known, added] = sequences_.try_emplace(hash, FirstSequence{&composite, lastNumber_ + 1});
+  if (added) {
+    newSequence_ = hash;
+    return ++lastNumber_;
+  }
+  return SameSequences(known->second.composite->GetItems(), composite.GetItems()) ? known->second.number : 0;
 }
 
-void CompositeShapes::Forget() noexcept {
-  byHash_.clear();
-  last_ = 0;
+void KeyTables::Keep() noexcept {
+  newNameCount_ = 0;
+  newSequence_.reset();
 }
 
-TraitKey KeyOfTrait(const View::Trait& trait, CompositeShapes* shapes) {
+void KeyTables::Withdraw() noexcept {
+  for (std::size_t place = 0; place < newNameCount_; ++place)
+    names_.erase(newNames_[place]);
+  if (newSequence_)
+    sequences_.erase(*newSequence_);
+  // It may be one of those that went; a later look-up finds it again anyway.
+  lastName_ = nullptr;
+  Keep();
+}
+
+void KeyTables::Forget() noexcept {
+  names_.clear();
+  sequences_.clear();
+  lastNumber_ = 0;
+  lastName_ = nullptr;
+  Keep();
+}
+
+TraitKey KeyOfTrait(const View::Trait& trait, KeyTables* tables) {
   TraitKey key;
   if (!IsOurs(trait))
     return key;
   key.ours = true;
-  const Prefix name = PrefixOf(trait.GetName().GetText());
-  key.name = name.bytes;
-  key.nameWhole = name.whole;
-  const View::Unit& unit = trait.GetValue();
-  bool worded = false;
-  KindOfAny(unit, key.kind, key.word, worded);
-  key.worded = worded;
-  if (const auto* composite = OwnValueOf<CompositeValueHolder>(unit))
-    KeyOfComposite(*composite, key, shapes);
+  try {
+    bool whole = false;
+    KeyOfName(trait.GetName().GetText(), key.name, whole, key.nameNumber, tables);
+    key.nameWhole = whole;
+    const View::Unit& unit = trait.GetValue();
+    bool worded = false;
+    KindOfAny(unit, key.kind, key.word, worded);
+    key.worded = worded;
+    if (const auto* composite = OwnValueOf<CompositeValueHolder>(unit))
+      KeyOfComposite(*composite, key, tables);
+  } catch (...) {
+    if (tables != nullptr)
+      tables->Withdraw();
+    throw;
+  }
   return key;
 }
 
@@ -221,7 +267,8 @@ std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitK
     return std::nullopt;
   if (left.name != right.name)
     return left.name <=> right.name;
-  if (!left.nameWhole || !right.nameWhole || left.kind == TraitKey::NoKind || right.kind == TraitKey::NoKind)
+  if (!SameNames(left.nameWhole, left.nameNumber, right.nameWhole, right.nameNumber) || left.kind == TraitKey::NoKind ||
+      right.kind == TraitKey::NoKind)
     return std::nullopt;
   if (left.kind != right.kind)
     return left.kind <=> right.kind;

@@ -7,6 +7,7 @@
 // else is left to the comparison itself.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <compare>
 #include <cstddef>
@@ -38,52 +39,69 @@ std::uint64_t OrderWord(Value value) {
   }
 }
 
-// Of the trait's name, and of a composite's first property's name, the first eight bytes, the first byte highest and
-// zeros after the end; a word that orders a scalar, or a composite's first value, as its value does.
+// Of the trait's name, and of a composite's first property's name: the first eight bytes, the first byte highest and
+// zeros after the end, and for a longer name its number among the names that the placer has met. For a scalar, and for
+// a composite's first value, a word that orders it as its value does.
 struct TraitKey {
   static constexpr std::uint8_t NoKind = 0xFF;
 
   std::uint64_t name = 0;
-  std::uint64_t word = 0;
+  std::uint64_t word = 0;  // The scalar's, or the composite's first value's.
   std::uint64_t firstName = 0;
-  std::uint32_t size = 0;           // For a composite: how many properties it has.
-  std::uint32_t shape = 0;          // For a composite: which sequence of names it has, or 0 where that isn't known.
-  std::uint8_t kind = NoKind;       // Of the unit, where it is ours; NoKind otherwise.
-  std::uint8_t firstKind = NoKind;  // For a composite: that of its first property's value, where that is ours.
-  bool ours : 1 = false;            // The trait is ours, so that reading its name calls nobody else's code.
-  bool nameWhole : 1 = false;       // The name has at most eight bytes, so its word is all of it.
-  bool worded : 1 = false;          // `word` is known: not for a NaN, nor for kinds of values that have no word.
-  bool composite : 1 = false;       // A composite whose properties are all ours.
+  std::uint32_t nameNumber = 0;       // 0 where it isn't known.
+  std::uint32_t firstNameNumber = 0;  // 0 where it isn't known.
+  std::uint32_t size = 0;             // For a composite: how many properties it has.
+  std::uint32_t shape = 0;            // For a composite: which sequence of names it has, or 0 where that isn't known.
+  std::uint8_t kind = NoKind;         // Of the unit, where it is ours; NoKind otherwise.
+  std::uint8_t firstKind = NoKind;    // For a composite: that of its first property's value, where that is ours.
+  bool ours : 1 = false;              // The trait is ours, so that reading its name calls nobody else's code.
+  bool nameWhole : 1 = false;         // The name has at most eight bytes, so its word is all of it.
+  bool worded : 1 = false;            // `word` is known: not for a NaN, nor for kinds of values that have no word.
+  bool composite : 1 = false;         // A composite whose properties are all ours.
   bool firstNameWhole : 1 = false;
   bool plainValues : 1 = false;  // Every property's value is ours, without traits, up to a string and not a NaN.
 };
 
-// The sequences of property names that composites have, each known by a number from 1 on, so that keys tell that two
-// composites have the same names. A sequence is checked against the first composite that had it, which must stay as it
-// is, where it is, for as long as it is known: so only the composites of traits that stay are kept.
-class CompositeShapes {
+// The names longer than a key holds, and the sequences of property names that composites have, each known by a number
+// from 1 on, so that keys tell that two are the same. Each is checked against the first that had it, which must stay
+// as it is, where it is, for as long as it is known: so what the key of a trait brought is kept only once the trait
+// stays.
+class KeyTables {
  public:
-  // The number of the composite's sequence, or 0 where another sequence has its hash. A sequence that no composite
-  // has had is given the next number, and the composite is kept as the first to have it until `Withdraw`. Throws
-  // std::bad_alloc having kept nothing.
-  std::uint32_t Take(const CompositeValueHolder& composite);
-  // Forgets the sequence that the composite of the trait brought, if it was the first to have it.
-  void Withdraw(const View::Trait& trait) noexcept;
+  // The number of the name or the sequence, or 0 where another has its hash. One that is new is given the next
+  // number. Throws std::bad_alloc having kept nothing.
+  std::uint32_t NumberOfName(const char* text);
+  std::uint32_t NumberOfSequence(const CompositeValueHolder& composite);
+
+  // What the last key brought that was new stays, or goes. Neither calls anything of any unit.
+  void Keep() noexcept;
+  void Withdraw() noexcept;
   void Forget() noexcept;
 
  private:
-  struct First {
+  struct FirstName {
+    const char* text;
+    std::uint32_t number;
+  };
+  struct FirstSequence {
     const CompositeValueHolder* composite;
-    std::uint32_t shape;
+    std::uint32_t number;
   };
 
-  boost::unordered_map<std::uint64_t, First> byHash_;
-  std::uint32_t last_ = 0;
+  boost::unordered_map<std::uint64_t, FirstName> names_;
+  boost::unordered_map<std::uint64_t, FirstSequence> sequences_;
+  std::uint32_t lastNumber_ = 0;
+  // The one that the last look-up found, as most traits of a long run have the name of the one before.
+  const FirstName* lastName_ = nullptr;
+  // What the key being made brought: two names and a sequence at most.
+  std::array<std::uint64_t, 2> newNames_{};
+  std::size_t newNameCount_ = 0;
+  std::optional<std::uint64_t> newSequence_;
 };
 
-// Without `shapes`, no composite is known by its sequence of names, and nothing can throw. With them, throws
-// std::bad_alloc, having kept nothing in them.
-TraitKey KeyOfTrait(const View::Trait& trait, CompositeShapes* shapes);
+// Without `tables`, no long name nor sequence of names is known, and nothing can throw. With them, throws
+// std::bad_alloc, having kept nothing in them; what the key brought to them stays only once it is kept.
+TraitKey KeyOfTrait(const View::Trait& trait, KeyTables* tables);
 
 // The order of the two traits that `Add` compares by, where their keys tell it; nothing otherwise. It may throw where
 // that comparison would, as it guards the depth of the stack as the comparison of two composites does.

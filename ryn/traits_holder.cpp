@@ -57,10 +57,11 @@ std::weak_ordering OrderTraits(const View::Trait& left, const View::Trait& right
   return OrderTraitsSo(left, right, [](const View::Trait& /*left*/, const View::Trait& /*right*/) {});
 }
 
-// A trait that a search probes, and its order against the trait being placed where that is known without reading it.
+// The order of a probe against the trait being placed where that is known without reading the probe; otherwise the
+// probe itself.
 struct Probe {
-  const View::Trait& trait;
   std::optional<std::weak_ordering> known;
+  const View::Trait* trait = nullptr;
 };
 
 // Where the trait belongs among `size` traits that `at` gives by position, as probes, or nothing if the search meets an
@@ -83,9 +84,9 @@ std::optional<std::size_t> FindPlace(std::size_t size, At at, const View::Trait&
     } else {
       // A trait of another implementation is read only as the comparison reads it.
       std::optional<Util::ProbeScope> scope;
-      if (memo != nullptr && Util::IsOwnTrait(probe.trait))
-        scope.emplace(*memo, probe.trait.GetValue());
-      byOrder = order(probe.trait, trait);
+      if (memo != nullptr && Util::IsOwnTrait(*probe.trait))
+        scope.emplace(*memo, probe.trait->GetValue());
+      byOrder = order(*probe.trait, trait);
     }
     if (std::is_eq(byOrder))
       return std::nullopt;
@@ -297,10 +298,10 @@ const View::Trait** MergeSorted(const KeyedTraits& traits, std::span<Constructio
 // The traits in their order while more are placed among them. Any position is reached in logarithmic time, so the
 // search of `Add` can be replayed exactly, probe for probe, without shifting a list.
 //
-// Its leaves hold runs of traits, each with its key, and each inner node holds the count of traits below each of its
-// children. The nodes are wide, so reaching a position reads a line or two at each of a few levels, where a binary tree
-// would read a scattered node at each of some twenty. A full node is split in halves, so every node but the root is at
-// least half full, and the tree stays shallow whatever the order in which traits come.
+// Its leaves hold runs of traits, beside the runs of their keys, and each inner node holds the count of traits below
+// each of its children. The nodes are wide, so reaching a position reads a line or two at each of a few levels, where a
+// binary tree would read a scattered node at each of some twenty. A full node is split in halves, so every node but the
+// root is at least half full, and the tree stays shallow whatever the order in which traits come.
 class TraitPlacer::Tree {
  public:
   // Room for `present` traits and `added` ones, so that inserting them needs no memory. Only the room for those added
@@ -309,15 +310,25 @@ class TraitPlacer::Tree {
     const std::size_t fixedLeaves = LeavesFor(present);
     const std::size_t leaves = LeavesFor(present + added);
     GrowTo(leaves_, fixedLeaves, leaves - fixedLeaves);
+    if (keyed_)
+      GrowTo(keyLeaves_, fixedLeaves, leaves - fixedLeaves);
     const std::size_t fixedInners = InnersAbove(fixedLeaves);
     GrowTo(inners_, fixedInners, InnersAbove(leaves) - fixedInners);
   }
 
   std::size_t GetSize() const { return size_; }
 
+  // Keys are kept only until this is called: their runs go, and so does the cost of keeping them.
+  void DropKeys() noexcept {
+    keyed_ = false;
+    keyLeaves_ = std::vector<KeyLeaf>();
+  }
+
+  // The key and the trait at a position, each read only where it is asked for: a probe that its key decides reads no
+  // more than the key. No key once they are dropped.
   struct Entry {
-    const View::Trait& trait;
-    const TraitKey& key;
+    const TraitKey* key;
+    const View::Trait* const& trait;
   };
 
   Entry At(std::size_t position) const {
@@ -329,13 +340,16 @@ class TraitPlacer::Tree {
         position -= inner.counts[child++];
       node = inner.children[child];
     }
-    return {*leaves_[node].traits[position], leaves_[node].keys[position]};
+    return {keyed_ ? &keyLeaves_[node].keys[position] : nullptr, leaves_[node].traits[position]};
   }
 
   // Within the capacity.
   void Insert(std::size_t position, const View::Trait& trait, const TraitKey& key) noexcept {
-    if (leaves_.empty())
+    if (leaves_.empty()) {
       leaves_.emplace_back();
+      if (keyed_)
+        keyLeaves_.emplace_back();
+    }
 
     // Down to the leaf, counting the trait into each child on the way. A place between two children is at the end of
     // the first.
@@ -402,12 +416,10 @@ class TraitPlacer::Tree {
 
     void GiveUpperHalf(Leaf& right, std::uint32_t rightIndex) noexcept {
       MoveUpperHalf(traits, right.traits);
-      MoveUpperHalf(keys, right.keys);
       right.next = std::exchange(next, rightIndex);
     }
 
     std::array<const View::Trait*, LeafWidth> traits;
-    std::array<TraitKey, LeafWidth> keys;
     std::uint32_t size = 0;
     std::uint32_t next = None;  // The leaf that follows in the order; the first is leaf 0, which is never split off.
   };
@@ -454,8 +466,15 @@ class TraitPlacer::Tree {
   // Each of these puts an item into a node, and gives the new node where it had to split the node, or None.
   std::uint32_t InsertIntoLeaf(std::uint32_t leaf, std::size_t position, const View::Trait& trait,
                                const TraitKey& key) noexcept {
+    const std::uint32_t full = leaf;
     const std::uint32_t split = SplitIfFull(leaves_, leaf, position);
-    InsertItem(leaves_[leaf].keys, leaves_[leaf].size, position, key);
+    if (keyed_) {
+      if (split != None) {
+        KeyLeaf& right = keyLeaves_.emplace_back();
+        MoveUpperHalf(keyLeaves_[full].keys, right.keys);
+      }
+      InsertItem(keyLeaves_[leaf].keys, leaves_[leaf].size, position, key);
+    }
     InsertItem(leaves_[leaf].traits, leaves_[leaf].size++, position, &trait);
     return split;
   }
@@ -488,7 +507,14 @@ class TraitPlacer::Tree {
     return std::accumulate(inner.counts.begin(), inner.counts.begin() + inner.size, std::uint32_t{0});
   }
 
+  // The keys of the traits of the leaf of the same place.
+  struct KeyLeaf {
+    std::array<TraitKey, LeafWidth> keys;
+  };
+
   std::vector<Leaf> leaves_;
+  std::vector<KeyLeaf> keyLeaves_;
+  bool keyed_ = true;
   std::vector<Inner> inners_;
   std::uint32_t root_ = 0;
   std::uint32_t height_ = 0;  // Of inner levels above the leaves.
@@ -511,7 +537,7 @@ void TraitsHolder::PlaceBy(Construction::TraitPtr trait, Util::ProbeMemo* probes
   if (const auto place = FindPlace(
           present.size(),
           [&](std::size_t position) {
-            return Probe{*present[position], std::nullopt};
+            return Probe{std::nullopt, present[position]};
           },
           *trait, probes, order)) {
     const bool plain = IsPlain(*trait);
@@ -624,7 +650,9 @@ void TraitPlacer::Commit() noexcept {
   ForgetNames();
   probes_.Forget();
   tree_.reset();
-  shapes_.Forget();
+  keyTables_.Forget();
+  keysServe_ = true;
+  keyProbes_ = keyDecisions_ = 0;
   holdsOnlyOwn_.reset();
   addedDirectly_ = 0;
 }
@@ -681,8 +709,10 @@ void TraitPlacer::StartReplaying() {
   const TraitSpan present = holder_.GetItems();
   auto tree = std::make_unique<Tree>();
   tree->Reserve(present.size(), waiting_.size() + 1);
-  for (const View::Trait* trait : present)
-    tree->Insert(tree->GetSize(), *trait, KeyOfTrait(*trait, &shapes_));
+  for (const View::Trait* trait : present) {
+    tree->Insert(tree->GetSize(), *trait, KeyOfTrait(*trait, &keyTables_));
+    keyTables_.Keep();
+  }
   tree_ = std::move(tree);
   // Its keys lie in waiting traits, which the replay may drop. Forgotten only once the tree is made: a placer that
   // could not make it still needs them to tell which traits may wait.
@@ -704,25 +734,39 @@ void TraitPlacer::ForgetNames() noexcept {
 }
 
 // Without reading the traits of the tree where their keys tell the order. A trait that waited is plain, so its key
-// needs no sequence of names, and can't throw: the replay of those that waited can't fail.
+// needs no long names nor sequences, and can't throw: the replay of those that waited can't fail. Where the keys
+// seldom tell, as among units that bear traits, reading them costs more than it saves, and they are no longer made.
 bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
-  const TraitKey key = KeyOfTrait(trait, waited ? nullptr : &shapes_);
+  constexpr std::size_t Trial = 4096;
+  if (keysServe_ && keyProbes_ >= Trial && keyDecisions_ < keyProbes_ / 4) {
+    keysServe_ = false;
+    tree_->DropKeys();
+  }
+  const TraitKey key = keysServe_ ? KeyOfTrait(trait, waited ? nullptr : &keyTables_) : TraitKey{};
   const auto at = [&](std::size_t position) {
     const Tree::Entry entry = tree_->At(position);
-    return Probe{entry.trait, OrderByKeys(entry.key, key)};
+    if (keysServe_) {
+      ++keyProbes_;
+      if (const std::optional<std::weak_ordering> known = OrderByKeys(*entry.key, key)) {
+        ++keyDecisions_;
+        return Probe{known};
+      }
+    }
+    return Probe{std::nullopt, entry.trait};
   };
   std::optional<std::size_t> place;
   try {
     place = waited ? FindPlace(tree_->GetSize(), at, trait, nullptr, OrderPlainTraits)
                    : FindPlace(tree_->GetSize(), at, trait, &probes_);
   } catch (...) {
-    shapes_.Withdraw(trait);
+    keyTables_.Withdraw();
     throw;
   }
   if (!place) {
-    shapes_.Withdraw(trait);
+    keyTables_.Withdraw();
     return false;
   }
+  keyTables_.Keep();
   tree_->Insert(*place, trait, key);
   return true;
 }

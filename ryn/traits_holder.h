@@ -125,7 +125,10 @@ class TraitPlacer {
 
   std::optional<bool> holdsOnlyOwn_;  // Found out once the holder's list stands still.
   std::unique_ptr<Tree> tree_;
-  CompositeShapes shapes_;  // Of the composites of the traits in the tree.
+  KeyTables keyTables_;  // Of the traits in the tree, and of the holder's, which stay until the commit.
+  bool keysServe_ = true;
+  std::size_t keyProbes_ = 0;  // That the keys were asked about, and that they told.
+  std::size_t keyDecisions_ = 0;
   Util::ProbeMemo probes_;  // Of the holder's traits and those in the tree, which stay until the commit.
 };
 

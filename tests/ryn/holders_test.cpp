@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -426,6 +427,68 @@ TEST(TraitPlacer, TraitsOfAnotherImplementationSeeTheReadsOfAdd) {
       return factory.reads;
     };
     EXPECT_EQ(reads(true), reads(false));
+  }
+}
+
+// A property that counts how often its name is read, and raises there once told to.
+class CountedProperty final : public Construction::Property {
+ public:
+  struct Raised {};
+
+  CountedProperty(Construction::PropertyPtr inner, int& reads, const bool& raise)
+      : inner_(std::move(inner)), reads_(reads), raise_(raise) {}
+  const Title& GetName() const override {
+    ++reads_;
+    if (raise_)
+      throw Raised();
+    return inner_->GetName();
+  }
+  const View::Unit& GetValue() const override { return std::as_const(*inner_).GetValue(); }
+  Construction::Unit& GetValue() override { return inner_->GetValue(); }
+
+ private:
+  Construction::PropertyPtr inner_;
+  int& reads_;
+  const bool& raise_;
+};
+
+// Composites of ours with a property of another implementation are told apart by reading it as `Add` reads it, however
+// many come at once, even where they are equal and dropped; and where its name can't be read, the adding fails as
+// `Add` fails, with the traits before it kept.
+TEST(TraitPlacer, APropertyOfAnotherImplementationSeesTheReadsOfAdd) {
+  for (const bool raising : {false, true}) {
+    const auto run = [&](bool placed) {
+      int reads = 0;
+      bool raise = false;
+      std::vector<Construction::TraitPtr> traits;
+      for (unsigned i = 0; i < 16; ++i)
+        traits.push_back(Factory().CreateTrait(Title("a"), Factory().CreateDWord(i)));
+      for (int i = 0; i < 5; ++i) {
+        Construction::UnitPtr composite = Factory().CreateComposite();
+        Util::AddProperty(*composite,
+                          std::make_unique<CountedProperty>(
+                              Factory().CreateProperty(Title("x"), Factory().CreateDWord(1)), reads, raise));
+        traits.push_back(Factory().CreateTrait(Title("c"), std::move(composite)));
+      }
+      const Construction::UnitPtr unit = Factory().CreateNil();
+      bool raised = false;
+      {
+        Util::TraitAdder adder(*unit, Factory());
+        try {
+          for (std::size_t i = 0; i < traits.size(); ++i) {
+            raise = raising && i + 1 == traits.size();
+            placed ? adder.Add(std::move(traits[i])) : unit->GetTraits().Add(std::move(traits[i]));
+          }
+        } catch (const CountedProperty::Raised&) {
+          raised = true;
+        }
+        raise = false;
+        adder.Finish();
+      }
+      return std::tuple(reads, raised, AsOwn<TraitsHolder>(unit->GetTraits())->GetItems().size());
+    };
+    EXPECT_EQ(run(true), run(false));
+    EXPECT_EQ(std::get<1>(run(true)), raising);
   }
 }
 
