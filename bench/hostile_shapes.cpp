@@ -377,6 +377,26 @@ constexpr EntryForm AddOrUpdate{[](StreamWriter& out, std::uint32_t number) {
                                 },
                                 false};
 
+// The entry is a unit marked to be added or updated, one level down, whose traits remove names that no trait's unit
+// has.
+constexpr EntryForm MarkedUnit{[](StreamWriter& out, std::uint32_t number) {
+                                 out.Tags("UCP").String("p");
+                                 Number(out, number);
+                                 out.Tags("E");
+                               },
+                               [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("U").DWord(7); },
+                               [](StreamWriter& out, std::uint32_t number) {
+                                 using namespace std::string_view_literals;
+                                 out.Tags("T").String(LaterName(number)).Tags("U\0"sv);
+                                 Marked(out, "Removed");
+                                 out.Tags("E");
+                               },
+                               [](StreamWriter& out) {
+                                 Marked(out, "AddOrUpdate");
+                                 out.Tags("EE");
+                               },
+                               true};
+
 template <const EntryForm& Form>
 DiffPair EachTraitMeets(std::size_t size) {
   using namespace std::string_view_literals;
@@ -440,13 +460,15 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 10> DiffShapes{{
+constexpr std::array<DiffShape, 11> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
     {"records for many traits of one name", TraitRecords<0>, CountTraits},
     {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
     {"one plain entry for many traits of one name, removing what none has", PlainEntry, CountTraits},
     {"the same entry, marked to be added or updated, one level down", EachTraitMeets<AddOrUpdate>, CountTraits},
     {"the same entry for a trait of each trait's unit", EachTraitMeets<TraitsOfUnits>, CountTraits},
+    {"one plain entry, a unit marked to be added or updated whose traits remove names that none has",
+     EachTraitMeets<MarkedUnit>, CountTraits},
     {"one plain entry whose traits have names that none has", EachTraitMeets<OtherNames>, CountTraits},
     {"one plain entry whose records are for a trait of each trait's unit, and match none", EachTraitMeets<Records>,
      CountTraits},
