@@ -57,9 +57,22 @@ constexpr std::array<StateUpdate, 4> StateUpdates{{
     {&Marker::BitwiseOrState, BitwiseOr},
 }};
 
+// Whether a view of the unit without some of its traits may hand out the others without looking at those that it
+// hides: where the unit has many traits, and is ours throughout, as the plans of the merge find out once for each
+// unit. A plain entry that meets many traits shows each of them its units, and a unit bearing a marker many times
+// would otherwise be read whole for every trait.
+bool SieveMaySkip(const View::Unit& unit) {
+  constexpr std::size_t FewTraits = 16;
+  const auto* own = IsOwnUnit(unit) ? AsOwn<TraitsHolder>(unit.GetTraits()) : nullptr;
+  if (own == nullptr || own->GetItems().size() <= FewTraits)
+    return false;
+  UpdatePlans::Plans* plans = UpdatePlans::Open();
+  return plans != nullptr && IsOursThroughout(unit, plans->findings.ownership);
+}
+
 // Only the top unit loses the marker.
 UnitPtr CopyWithout(const View::Unit& unit, const Title& marker, UnitFactory& factory) {
-  return CopyUnit(View::ExcludeTraitUnit(unit, marker), factory);
+  return CopyUnit(View::ExcludeTraitUnit(unit, marker, SieveMaySkip(unit)), factory);
 }
 
 using Markers = std::span<const Title* const>;
@@ -91,7 +104,7 @@ UnitPtr ResolveDiffProperty(const View::Unit& object, const View::Unit& diff, Un
   if (HasTrait(diff, Marker::Removed))
     return nullptr;
   if (HasTrait(diff, Marker::AddOrUpdate))
-    return InternalMerge(object, View::ExcludeTraitUnit(diff, Marker::AddOrUpdate), factory);
+    return InternalMerge(object, View::ExcludeTraitUnit(diff, Marker::AddOrUpdate, SieveMaySkip(diff)), factory);
   if (HasTrait(diff, Marker::Added))
     return nullptr;
   if (HasTrait(diff, Marker::StateDeclaration))

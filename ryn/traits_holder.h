@@ -31,6 +31,8 @@ class TraitsHolder final : public Construction::Traits {
   std::uint32_t Remove(const Title& name) override;
 
   TraitSpan GetItems() const { return traits_.GetItems(); }
+  // Those of one name, which lie together.
+  TraitSpan FindNamed(const Title& name) const;
 
   // Whether every trait here is plain: ours, with a unit of ours of a kind up to strings, without traits of its own and
   // not a NaN, or an array of ours without traits that holds only such units. Such traits are in a total order, stored
@@ -43,8 +45,6 @@ class TraitsHolder final : public Construction::Traits {
 
  private:
   friend class TraitPlacer;
-
-  TraitSpan FindNamed(const Title& name) const;
 
   // As `Add`, with comparisons that learn of the traits that they meet, which must stay as they are while `probes`
   // knows of them.

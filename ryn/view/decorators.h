@@ -28,7 +28,10 @@ class SieveTraits final : public Traits {
  public:
   enum class Mode : bool { KeepNamed, DropNamed };
 
-  SieveTraits(const Traits& inner, Title name, Mode mode);
+  // Where the one who makes it knows that every trait inside is ours, so that nobody sees which of them are read, a
+  // sieve over our own collection hands out the traits that it shows without looking at those that it hides, as they
+  // lie together.
+  SieveTraits(const Traits& inner, Title name, Mode mode, bool oursAlone = false);
 
   void ForEach(ItemProcessor<const Trait>& processor) const override;
   void ForEachNamed(const Title& name, ItemProcessor<const Trait>& processor) const override;
@@ -43,12 +46,13 @@ class SieveTraits final : public Traits {
   const Traits& inner_;
   Title name_;
   Mode mode_;
+  bool oursAlone_;
 };
 
 class SieveTraitsUnit : public DelegatingUnit {
  public:
-  SieveTraitsUnit(const Unit& inner, const Title& name, SieveTraits::Mode mode)
-      : DelegatingUnit(inner), sieve_(inner.GetTraits(), name, mode) {}
+  SieveTraitsUnit(const Unit& inner, const Title& name, SieveTraits::Mode mode, bool oursAlone = false)
+      : DelegatingUnit(inner), sieve_(inner.GetTraits(), name, mode, oursAlone) {}
 
   const Traits& GetTraits() const override { return sieve_; }
 
@@ -58,7 +62,8 @@ class SieveTraitsUnit : public DelegatingUnit {
 
 class ExcludeTraitUnit final : public SieveTraitsUnit {
  public:
-  ExcludeTraitUnit(const Unit& inner, const Title& name) : SieveTraitsUnit(inner, name, SieveTraits::Mode::DropNamed) {}
+  ExcludeTraitUnit(const Unit& inner, const Title& name, bool oursAlone = false)
+      : SieveTraitsUnit(inner, name, SieveTraits::Mode::DropNamed, oursAlone) {}
 };
 
 class HideTraitsUnit final : public DelegatingUnit {

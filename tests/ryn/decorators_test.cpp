@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ryn/util/enumerate.h"
 #include "ryn/util/trait_utils.h"
@@ -15,6 +19,21 @@ namespace Ryn::Testing {
 namespace {
 
 using Bare = View::RecursiveDecoration::UnitDecorator<View::HideTraitsUnit>;
+
+// A trait of another implementation that counts how often its name is read.
+class CountedTrait final : public View::Trait {
+ public:
+  CountedTrait(Construction::TraitPtr inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
+  const Title& GetName() const override {
+    ++reads_;
+    return inner_->GetName();
+  }
+  const View::Unit& GetValue() const override { return inner_->GetValue(); }
+
+ private:
+  Construction::TraitPtr inner_;
+  int& reads_;
+};
 
 TEST(Decorators, ChangeOnlyTheTraitsOfTheTopUnit) {
   const Tree value = Composite({{"p", Tree(1).With("N")}});
@@ -38,6 +57,51 @@ TEST(Decorators, ASieveStopsWhenAskedAndNotAtADroppedTrait) {
     return true;
   });
   EXPECT_EQ(seen, "b");
+}
+
+// A sieve told that every trait inside our collection is ours hands out the same traits, in the same order, stopping
+// where it is asked to, for every name and both modes, and reads only a few of those that it hides: here the hidden
+// ones count their reads, which a unit ours throughout would not show.
+TEST(Decorators, ASieveOverTraitsOfOursAloneShowsTheSameAndSkipsWhatItHides) {
+  int reads = 0;
+  Construction::UnitPtr unit = Nil().Copy();
+  for (const char* name : {"a", "c", "m", "z"}) {
+    for (int i = 0; i < 3; ++i)
+      unit->GetTraits().Add(Factory().CreateTrait(Title(name), Tree(i).Copy()));
+  }
+  for (int i = 0; i < 1000; ++i) {
+    Construction::TraitPtr hidden = Factory().CreateTrait(Title("h"), Tree(i).Copy());
+    unit->GetTraits().Add(std::make_unique<CountedTrait>(std::move(hidden), reads));
+  }
+  const auto seen = [&](const char* name, View::SieveTraits::Mode mode, bool oursAlone, std::size_t stopAfter,
+                        const char* named) {
+    const View::SieveTraitsUnit sieve(*unit, Title(name), mode, oursAlone);
+    std::vector<const View::Trait*> traits;
+    const auto keep = [&](const View::Trait& trait) {
+      traits.push_back(&trait);
+      return traits.size() == stopAfter;
+    };
+    if (named != nullptr)
+      Util::ForEachTraitNamed(sieve, Title(named), keep);
+    else
+      Util::ForEachTrait(sieve, keep);
+    return traits;
+  };
+  for (const auto mode : {View::SieveTraits::Mode::DropNamed, View::SieveTraits::Mode::KeepNamed}) {
+    for (const char* name : {"h", "a", "m", "z", "x"}) {
+      for (const std::size_t stopAfter : {std::size_t{1}, std::size_t{4}, std::size_t{2000}}) {
+        for (const char* named : {static_cast<const char*>(nullptr), "h", "m", "x"}) {
+          SCOPED_TRACE(testing::Message() << name << " " << stopAfter << " " << (named ? named : "-"));
+          const std::vector<const View::Trait*> plain = seen(name, mode, false, stopAfter, named);
+          reads = 0;
+          EXPECT_EQ(seen(name, mode, true, stopAfter, named), plain);
+          if (std::string(name) == "h" && mode == View::SieveTraits::Mode::DropNamed) {
+            EXPECT_LT(reads, 40);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(RecursiveDecoration, HidesTraitsAtEveryDepthAndPassesEveryKindOn) {

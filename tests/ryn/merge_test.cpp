@@ -474,6 +474,31 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
   }
 }
 
+// A unit of the entry that bears its marker many times, each with another unit, is shown to every trait that the entry
+// meets without the marker; the view of it hands out the rest without reading the markers again for each. Each trait
+// still comes out as the entry makes it when alone, whether it has the name, lacks it, or has an array there.
+TEST(MergeTraits, AUnitBearingItsMarkerManyTimesMakesOfEachTraitWhatItMakesOfThatOneAlone) {
+  for (const char* marker : {"Added", "AddOrUpdate", "StateDeclaration"}) {
+    SCOPED_TRACE(marker);
+    Construction::UnitPtr marked = Composite({{"q", 5}}).With("w", 1).Copy();
+    for (int i = 0; i < 40; ++i)
+      Util::AddTraitCopy(*marked, Title(marker), Tree(i), Factory());
+    const Tree entry = Composite({{"p", Tree(std::move(marked))}, {"r", Added(Array(Added(2)))}});
+    std::vector<Tree> traits;
+    std::vector<Tree> alone;
+    for (int place = 0; place < 24; ++place) {
+      if (place % 3 == 0)
+        traits.push_back(Composite({{"v", place}}));
+      else if (place % 3 == 1)
+        traits.push_back(Composite({{"p", Composite({{"q", place}})}, {"r", Array(place)}}));
+      else
+        traits.push_back(Composite({{"p", Array(place)}}));
+      alone.push_back(Util::InternalMerge(traits.back(), entry, Factory()));
+    }
+    ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+  }
+}
+
 // The update reads a unit marked to be added or updated through a view that leaves the marker out. The traits of that
 // unit are still the diff's own, and what the merge learns of them serves every trait that the entry meets: the blocks
 // that it takes grow with their number once, not for each trait, as they did while each trait read them all again.
