@@ -1,11 +1,14 @@
 #include "ryn/util/copy.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/stack_guard.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_getter.h"
 
 namespace Ryn::Util {
@@ -26,6 +29,40 @@ UnitPtr CopyUnit(const View::Unit& source, UnitFactory& factory) {
   UnitPtr copy = CopyUnitValue(source, factory);
   if (HasAnyTrait(source))
     CopyTraits(source, *copy, factory);
+  return copy;
+}
+
+UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* const> names, UnitFactory& factory) {
+  const auto* own = IsOwnUnit(source) ? AsOwn<TraitsHolder>(source.GetTraits()) : nullptr;
+  if (own == nullptr || !own->HoldsOnlyPlainTraits())
+    return nullptr;
+  UnitPtr copy = CopyUnitValue(source, factory);
+  const TraitSpan all = own->GetItems();
+  if (all.empty())
+    return copy;
+  // The traits of each name lie together; the others are copied as a whole copy copies them.
+  std::vector<TraitSpan> omitted;
+  for (const Title* name : names) {
+    if (const TraitSpan named = own->FindNamed(*name); !named.empty())
+      omitted.push_back(named);
+  }
+  std::ranges::sort(omitted, {}, [](TraitSpan run) { return run.data(); });
+  Common::CheckStackDepth();
+  TraitAdder adder(*copy, factory);
+  const auto copyAll = [&](TraitSpan traits) {
+    for (const View::Trait* trait : traits)
+      adder.Add(trait->GetName(), CopyUnit(trait->GetValue(), factory));
+  };
+  std::size_t next = 0;
+  for (const TraitSpan run : omitted) {
+    const auto begin = static_cast<std::size_t>(run.data() - all.data());
+    if (begin < next)
+      continue;  // A name given twice.
+    copyAll(all.subspan(next, begin - next));
+    next = begin + run.size();
+  }
+  copyAll(all.subspan(next));
+  adder.Finish();
   return copy;
 }
 

@@ -1,6 +1,7 @@
 // The merge driver, and the merge of values.
 #include "ryn/util/merge.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -46,11 +47,21 @@ struct MergeValueOperation {
   UnitPtr result = nullptr;
 };
 
+// The diff may bear its markers many times, and a plain entry that is one shows it to every trait that it meets: where
+// leaving them out of the copy is the same as removing them from it, they are not copied.
 UnitPtr ApplyFullCopy(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
-  UnitPtr result = CopyUnit(diff, factory);
-  RemoveTrait(*result, Marker::PackedDiff);
-  RemoveTrait(*result, Marker::FullElementCopy);
-  const bool bringsAllTraits = RemoveTrait(*result, Marker::FixedTraitedFullCopy) != 0;
+  constexpr std::array<const Title*, 3> Markers{&Marker::PackedDiff, &Marker::FullElementCopy,
+                                                &Marker::FixedTraitedFullCopy};
+  UnitPtr result = CopyOmittingPlainly(diff, Markers, factory);
+  bool bringsAllTraits = false;
+  if (result) {
+    bringsAllTraits = HasTrait(diff, Marker::FixedTraitedFullCopy);
+  } else {
+    result = CopyUnit(diff, factory);
+    RemoveTrait(*result, Marker::PackedDiff);
+    RemoveTrait(*result, Marker::FullElementCopy);
+    bringsAllTraits = RemoveTrait(*result, Marker::FixedTraitedFullCopy) != 0;
+  }
   if (!bringsAllTraits)
     CopyTraits(object, *result, factory);
   return result;

@@ -1,6 +1,7 @@
 // Deep copies of anything that can be read as a unit. The factory decides what the copy is made of.
 #pragma once
 
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +13,12 @@ Construction::UnitPtr CopyUnit(const View::Unit& source, Construction::UnitFacto
 
 // Copies of the traits in their order, each made while the collection hands it out.
 std::vector<Construction::TraitPtr> CopyEachTrait(const View::Traits& traits, Construction::UnitFactory& factory);
+
+// A copy of a unit of ours without its traits of these names, the same as a whole copy from which those are removed,
+// where every trait of the unit is plain (ours, in an order without cycles), so that the others fall in the same
+// places either way; those of the names are not read. Null for any other unit.
+Construction::UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* const> names,
+                                          Construction::UnitFactory& factory);
 
 // In the results of all that follow, the top unit has no traits; the units inside it keep theirs.
 

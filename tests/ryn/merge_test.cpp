@@ -475,19 +475,21 @@ TEST(MergeTraits, AnEntryMetAgainAndAgainMakesOfEachTraitWhatItMakesOfThatOneAlo
 }
 
 // A unit of the entry that bears its marker many times, each with another unit, is shown to every trait that the entry
-// meets without the marker; the view of it hands out the rest without reading the markers again for each. Each trait
-// still comes out as the entry makes it when alone, whether it has the name, lacks it, or has an array there.
+// meets without the marker, or copied for it without the marker; either way the markers are not read again for each
+// trait. Each trait still comes out as the entry makes it when alone, whether it has the name, lacks it, or has an
+// array there; a count to increment applies only where the name is missing.
 TEST(MergeTraits, AUnitBearingItsMarkerManyTimesMakesOfEachTraitWhatItMakesOfThatOneAlone) {
-  for (const char* marker : {"Added", "AddOrUpdate", "StateDeclaration"}) {
+  for (const char* marker : {"Added", "AddOrUpdate", "StateDeclaration", "FullElementCopy", "IncrementState"}) {
     SCOPED_TRACE(marker);
-    Construction::UnitPtr marked = Composite({{"q", 5}}).With("w", 1).Copy();
+    const bool onlyMissing = std::string(marker) == "IncrementState";
+    Construction::UnitPtr marked = Composite({{"q", 5}}).With("A", 2).With("w", 1).Copy();
     for (int i = 0; i < 40; ++i)
       Util::AddTraitCopy(*marked, Title(marker), Tree(i), Factory());
     const Tree entry = Composite({{"p", Tree(std::move(marked))}, {"r", Added(Array(Added(2)))}});
     std::vector<Tree> traits;
     std::vector<Tree> alone;
     for (int place = 0; place < 24; ++place) {
-      if (place % 3 == 0)
+      if (place % 3 == 0 || onlyMissing)
         traits.push_back(Composite({{"v", place}}));
       else if (place % 3 == 1)
         traits.push_back(Composite({{"p", Composite({{"q", place}})}, {"r", Array(place)}}));
