@@ -397,6 +397,22 @@ constexpr EntryForm MarkedUnit{[](StreamWriter& out, std::uint32_t number) {
                                },
                                true};
 
+// The entry adds, or declares, a property that no trait has, which bears its marker again and again with other units.
+template <const char* Marker>
+constexpr EntryForm MarkedManyTimes{[](StreamWriter& out, std::uint32_t number) {
+                                      out.Tags("UCP").String("id");
+                                      Number(out, number);
+                                      out.Tags("E");
+                                    },
+                                    [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("U").DWord(5); },
+                                    [](StreamWriter& out, std::uint32_t number) {
+                                      out.Tags("T").String(Marker);
+                                      Number(out, number);
+                                    },
+                                    [](StreamWriter& out) { out.Tags("EE"); }, false};
+constexpr char AddedMarker[] = "Added";
+constexpr char DeclaredMarker[] = "StateDeclaration";
+
 template <const EntryForm& Form>
 DiffPair EachTraitMeets(std::size_t size) {
   using namespace std::string_view_literals;
@@ -460,7 +476,7 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 11> DiffShapes{{
+constexpr std::array<DiffShape, 13> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
     {"records for many traits of one name", TraitRecords<0>, CountTraits},
     {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
@@ -469,6 +485,10 @@ constexpr std::array<DiffShape, 11> DiffShapes{{
     {"the same entry for a trait of each trait's unit", EachTraitMeets<TraitsOfUnits>, CountTraits},
     {"one plain entry, a unit marked to be added or updated whose traits remove names that none has",
      EachTraitMeets<MarkedUnit>, CountTraits},
+    {"one plain entry adding a property marked so again and again", EachTraitMeets<MarkedManyTimes<AddedMarker>>,
+     CountTraits},
+    {"one plain entry declaring a property marked so again and again", EachTraitMeets<MarkedManyTimes<DeclaredMarker>>,
+     CountTraits},
     {"one plain entry whose traits have names that none has", EachTraitMeets<OtherNames>, CountTraits},
     {"one plain entry whose records are for a trait of each trait's unit, and match none", EachTraitMeets<Records>,
      CountTraits},
