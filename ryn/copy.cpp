@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/stack_guard.h"
+#include "ryn/construction/factories.h"
 #include "ryn/own_holders.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/trait_utils.h"
@@ -33,6 +34,10 @@ UnitPtr CopyUnit(const View::Unit& source, UnitFactory& factory) {
 }
 
 UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* const> names, UnitFactory& factory) {
+  // Another factory sees each copy that it is asked for, those of the traits left out included.
+  static UnitFactory* const inMemory = Construction::GetInMemoryUnitFactory();
+  if (&factory != inMemory)
+    return nullptr;
   const auto* own = IsOwnUnit(source) ? AsOwn<TraitsHolder>(source.GetTraits()) : nullptr;
   if (own == nullptr || !own->HoldsOnlyPlainTraits())
     return nullptr;

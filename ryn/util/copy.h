@@ -16,7 +16,8 @@ std::vector<Construction::TraitPtr> CopyEachTrait(const View::Traits& traits, Co
 
 // A copy of a unit of ours without its traits of these names, the same as a whole copy from which those are removed,
 // where every trait of the unit is plain (ours, in an order without cycles), so that the others fall in the same
-// places either way; those of the names are not read. Null for any other unit.
+// places either way; those of the names are not read. Null for any other unit, and for a factory other than the
+// in-memory one, which would see fewer copies made.
 Construction::UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* const> names,
                                           Construction::UnitFactory& factory);
 

@@ -62,6 +62,7 @@ struct Scene {
     EXPECT_OK(Deserialize(longRun, LongRun()));
     EXPECT_OK(Deserialize(entryTraits, TraitsForOneEntry()));
     EXPECT_OK(Deserialize(oneEntry, OneEntryForEachTrait()));
+    EXPECT_OK(Deserialize(manyMarkers, ManyMarkersForEachTrait()));
 
     // Enough removals for them to be looked up by hash.
     EXPECT_OK(Data_AllocArrayUnit(update.Out(), nullptr));
@@ -120,6 +121,7 @@ struct Scene {
   Handle longRun;
   Handle entryTraits;  // Traits that one plain entry of the other meets in turn.
   Handle oneEntry;
+  Handle manyMarkers;  // Its markers again and again, shown or copied for each trait without them.
 
   Handle out;
   DataContext* newContext = nullptr;
@@ -193,6 +195,7 @@ const Call Calls[] = {
     {CALL(Data_Merge(s.tree, "", s.other, "", s.out.Out(), nullptr)), DATA_ERROR_MERGE_FAILED},
     {CALL(Data_Merge(s.tree, ".list", s.update, "", s.out.Out(), nullptr))},
     {CALL(Data_Merge(s.entryTraits, "", s.oneEntry, "", s.out.Out(), nullptr))},
+    {CALL(Data_Merge(s.entryTraits, "", s.manyMarkers, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.other, "", s.tree, "", s.out.Out(), nullptr))},
     {CALL(Data_Consolidate(s.tree, "", s.scattered, "", s.out.Out(), nullptr))},
     {CALL(Data_Diff(s.scattered, "", s.tree, "", s.out.Out(), nullptr))},

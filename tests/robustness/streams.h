@@ -132,6 +132,22 @@ inline std::string OneEntryForEachTrait() {
   return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
 }
 
+// A plain entry whose properties bear their markers again and again, each time with another unit: one to add, one to
+// declare, and one to copy whole.
+inline std::string ManyMarkersForEachTrait() {
+  using namespace std::string_literals;
+  const auto markedOften = [](std::uint32_t value, std::u16string_view marker) {
+    std::string unit = DWordUnit(value).substr(0, 6);
+    for (std::uint32_t i = 0; i < 20; ++i)
+      unit += 'T' + NameItem(marker) + DWordUnit(i);
+    return unit + 'E';
+  };
+  const std::string entry = "UCP" + NameItem(u"m") + markedOften(5, u"Added") + 'P' + NameItem(u"p") +
+                            markedOften(6, u"StateDeclaration") + 'P' + NameItem(u"v") +
+                            markedOften(7, u"FullElementCopy") + 'E';
+  return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
+}
+
 // A trait "a", a small composite.
 inline std::string CompositeTrait(std::uint32_t number) {
   return 'T' + NameItem(u"a") + "UCP" + NameItem(u"v") + DWordUnit(number) + 'E';

@@ -952,5 +952,18 @@ TEST(Update, AMissingArrayStartsFromAnEmptyOneOfTheFactory) {
   EXPECT_EQ(factory.calls, "{} [] [] 2 a:");
 }
 
+// A caller's factory is asked for each copy that the update makes, also of the markers that it removes from what it
+// copies, as it always was: leaving them out of the copy is for our own factory alone.
+TEST(Update, ACallersFactorySeesTheCopiesOfTheMarkersThatGo) {
+  Construction::UnitPtr declared = Tree(5).Copy();
+  for (unsigned value = 0; value < 3; ++value)
+    Util::AddTraitCopy(*declared, Title("StateDeclaration"), Tree(value), Factory());
+  RecordingFactory factory;
+  const Construction::UnitPtr merged =
+      Util::InternalMerge(Composite(), Composite({{"p", Tree(std::move(declared))}}), factory);
+  EXPECT_EQ(Tree(*merged), Composite({{"p", 5}}));
+  EXPECT_EQ(factory.calls, "{} 5 0 <StateDeclaration> 1 <StateDeclaration> 2 <StateDeclaration> p:");
+}
+
 }  // namespace
 }  // namespace Ryn::Testing
