@@ -71,13 +71,6 @@ bool KindOfUnit(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word,
   return true;
 }
 
-void KindOfAny(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded) {
-  const auto tryEach = [&]<class... K>(std::tuple<K...>*) {
-    static_cast<void>((KindOfUnit<K>(unit, kind, word, worded) || ...));
-  };
-  tryEach(static_cast<AllKinds*>(nullptr));
-}
-
 // The names of composites with the same sequence hash alike. Each name's hash is keyed afresh in each process, so a
 // sender can't choose sequences that share a bucket.
 std::uint64_t HashOfNames(CompositeValueHolder::Items items) {
@@ -123,7 +116,7 @@ void KeyOfComposite(const CompositeValueHolder& composite, TraitKey& key, KeyTab
   KeyOfName(items.front()->GetName().GetText(), key.firstName, whole, key.firstNameNumber, tables);
   key.firstNameWhole = whole;
   bool worded = false;
-  KindOfAny(items.front()->GetValue(), key.firstKind, key.word, worded);
+  KindAndWordOf(items.front()->GetValue(), key.firstKind, key.word, worded);
   key.worded = worded;
   key.plainValues = std::ranges::all_of(
       items, [](const Construction::Property* property) { return IsPlainScalar(property->GetValue()); });
@@ -176,6 +169,13 @@ std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const Tr
 }
 
 }  // namespace
+
+void KindAndWordOf(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded) {
+  const auto tryEach = [&]<class... K>(std::tuple<K...>*) {
+    static_cast<void>((KindOfUnit<K>(unit, kind, word, worded) || ...));
+  };
+  tryEach(static_cast<AllKinds*>(nullptr));
+}
 
 bool IsPlainScalar(const View::Unit& unit) {
   bool plain = false;
@@ -248,7 +248,7 @@ TraitKey KeyOfTrait(const View::Trait& trait, KeyTables* tables) {
     key.nameWhole = whole;
     const View::Unit& unit = trait.GetValue();
     bool worded = false;
-    KindOfAny(unit, key.kind, key.word, worded);
+    KindAndWordOf(unit, key.kind, key.word, worded);
     key.worded = worded;
     if (const auto* composite = OwnValueOf<CompositeValueHolder>(unit))
       KeyOfComposite(*composite, key, tables);

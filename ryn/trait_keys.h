@@ -25,6 +25,10 @@ namespace Ryn {
 // A unit of ours, of a kind up to strings, without traits of its own and not a NaN.
 bool IsPlainScalar(const View::Unit& unit);
 
+// For a unit of ours, its kind, and for a nil, a truth value or a number that is not a NaN, a word as `OrderWord` makes
+// it; nothing for any other unit. Only the unit's class is looked at to tell.
+void KindAndWordOf(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded);
+
 // Unsigned order of the words is the order of the values: signed numbers are offset, and the sign of a double flips
 // the rest of its bits, with the two zeros made one, as they are equal.
 template <class Value>

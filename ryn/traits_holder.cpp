@@ -14,7 +14,6 @@
 #include <numeric>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -183,22 +182,6 @@ static_assert(sizeof(TraitSortKey) == 24, "a key is as small as it can be, as ea
 
 namespace {
 
-// Whether the unit holds a K; if it is plain, its key gets the kind, and the word where there is one.
-template <class K>
-bool KeyOfKind(const View::Unit& unit, TraitSortKey& key) {
-  const auto* own = AsOwn<Object<typename HolderOf<K>::Type>>(unit);
-  if (own == nullptr)
-    return false;
-  if constexpr (std::is_same_v<K, Kind::Nil>) {
-    key.worded = true;
-  } else if constexpr (ScalarKind<K>) {
-    key.word = OrderWord(own->GetHolder().GetValue());
-    key.worded = true;
-  }
-  key.kind = static_cast<std::uint8_t>(IndexOfKind<K>);
-  return true;
-}
-
 TraitSortKey KeyOf(const View::Trait& trait, std::size_t place, bool present) {
   TraitSortKey key{};
   key.name = trait.GetName().GetText();
@@ -207,9 +190,9 @@ TraitSortKey KeyOf(const View::Trait& trait, std::size_t place, bool present) {
   key.plain = IsPlain(trait);
   key.present = present;
   if (key.plain) {
-    const View::Unit& unit = trait.GetValue();
-    const auto tryEach = [&]<class... K>(std::tuple<K...>*) { return (KeyOfKind<K>(unit, key) || ...); };
-    tryEach(static_cast<AllKinds*>(nullptr));
+    bool worded = false;
+    KindAndWordOf(trait.GetValue(), key.kind, key.word, worded);
+    key.worded = worded;
   }
   return key;
 }

@@ -12,6 +12,7 @@
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
 #include "ryn/view/recursive_decoration.h"
+#include "tests/ryn/foreign_unit.h"
 #include "tests/support/raised.h"
 #include "tests/support/trees.h"
 
@@ -19,21 +20,6 @@ namespace Ryn::Testing {
 namespace {
 
 using Bare = View::RecursiveDecoration::UnitDecorator<View::HideTraitsUnit>;
-
-// A trait of another implementation that counts how often its name is read.
-class CountedTrait final : public View::Trait {
- public:
-  CountedTrait(Construction::TraitPtr inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
-  const Title& GetName() const override {
-    ++reads_;
-    return inner_->GetName();
-  }
-  const View::Unit& GetValue() const override { return inner_->GetValue(); }
-
- private:
-  Construction::TraitPtr inner_;
-  int& reads_;
-};
 
 TEST(Decorators, ChangeOnlyTheTraitsOfTheTopUnit) {
   const Tree value = Composite({{"p", Tree(1).With("N")}});

@@ -26,6 +26,7 @@
 #include "ryn/util/serialize.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/value_getter.h"
+#include "tests/ryn/foreign_unit.h"
 #include "tests/support/failing_allocator.h"
 #include "tests/support/raised.h"
 #include "tests/support/trees.h"
@@ -379,24 +380,6 @@ TEST(TraitsHolder, KnowsWhetherItHoldsOnlyPlainTraits) {
   EXPECT_TRUE(holder.HoldsOnlyPlainTraits());
   EXPECT_EQ(holder.GetItems().size(), 45U);
 }
-
-// A trait that counts how often it is read.
-class CountedTrait final : public View::Trait {
- public:
-  CountedTrait(Construction::TraitPtr inner, int& reads) : inner_(std::move(inner)), reads_(reads) {}
-  const Title& GetName() const override {
-    ++reads_;
-    return inner_->GetName();
-  }
-  const View::Unit& GetValue() const override {
-    ++reads_;
-    return inner_->GetValue();
-  }
-
- private:
-  Construction::TraitPtr inner_;
-  int& reads_;
-};
 
 class CountingFactory final : public Construction::InMemoryUnitFactory {
  public:
