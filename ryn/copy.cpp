@@ -1,12 +1,14 @@
 #include "ryn/util/copy.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/stack_guard.h"
 #include "ryn/construction/factories.h"
 #include "ryn/own_holders.h"
+#include "ryn/traits_holder.h"
 #include "ryn/util/enumerate.h"
 #include "ryn/util/trait_utils.h"
 #include "ryn/util/unit_hash.h"
@@ -68,6 +70,42 @@ UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* con
   }
   copyAll(all.subspan(next));
   adder.Finish();
+  return copy;
+}
+
+UnitPtr CopyOwnAsItStands(const View::Unit& source, UnitFactory& factory) {
+  Common::CheckStackDepth();
+  UnitPtr copy;
+  View::VisitValue(source, [&](const auto& value) {
+    using Value = std::remove_cvref_t<decltype(value)>;
+    if constexpr (std::is_same_v<KindOf<Value>, Kind::Array>) {
+      copy = factory.CreateArray();
+      Construction::ArrayValue& target = ExpectValue<Kind::Array>(*copy);
+      ReserveLike(target, value);
+      ForEachElement(value, [&](const View::Unit& element) { target.PushBack(CopyOwnAsItStands(element, factory)); });
+    } else if constexpr (std::is_same_v<KindOf<Value>, Kind::Composite>) {
+      copy = factory.CreateComposite();
+      Construction::CompositeValue& target = ExpectValue<Kind::Composite>(*copy);
+      ReserveLike(target, value);
+      ForEachProperty(value, [&](const View::Property& property) {
+        target.Set(factory.CreateProperty(property.GetName(), CopyOwnAsItStands(property.GetValue(), factory)));
+      });
+    } else {
+      copy = CopyValue(value, factory);
+    }
+  });
+  const auto* own = AsOwn<TraitsHolder>(source.GetTraits());
+  auto* target = AsOwn<TraitsHolder>(copy->GetTraits());
+  if (own == nullptr || target == nullptr) {
+    if (HasAnyTrait(source))
+      CopyTraits(source, *copy, factory);
+    return copy;
+  }
+  std::vector<Construction::TraitPtr> copies;
+  copies.reserve(own->GetItems().size());
+  for (const View::Trait* trait : own->GetItems())
+    copies.push_back(factory.CreateTrait(trait->GetName(), CopyOwnAsItStands(trait->GetValue(), factory)));
+  target->TakeInOrder(std::move(copies));
   return copy;
 }
 

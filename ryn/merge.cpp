@@ -9,6 +9,7 @@
 #include "common/message_format.h"
 #include "common/stack_guard.h"
 #include "ryn/merge_error.h"
+#include "ryn/update_plans.h"
 #include "ryn/util/binary_value_operation.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
@@ -52,17 +53,23 @@ struct MergeValueOperation {
 UnitPtr ApplyFullCopy(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
   constexpr std::array<const Title*, 3> Markers{&Marker::PackedDiff, &Marker::FullElementCopy,
                                                 &Marker::FixedTraitedFullCopy};
-  UnitPtr result = CopyOmittingPlainly(diff, Markers, factory);
-  bool bringsAllTraits = false;
-  if (result) {
-    bringsAllTraits = HasTrait(diff, Marker::FixedTraitedFullCopy);
-  } else {
-    result = CopyUnit(diff, factory);
-    RemoveTrait(*result, Marker::PackedDiff);
-    RemoveTrait(*result, Marker::FullElementCopy);
-    bringsAllTraits = RemoveTrait(*result, Marker::FixedTraitedFullCopy) != 0;
-  }
+  // Told by the copy where it is made; a kept copy stands only for a diff of ours, which may be asked.
+  std::optional<bool> bringsAllTraits;
+  UnitPtr result = StrippedOnce(diff, Markers, factory, [&] {
+    UnitPtr copy = CopyOmittingPlainly(diff, Markers, factory);
+    if (copy) {
+      bringsAllTraits = HasTrait(diff, Marker::FixedTraitedFullCopy);
+    } else {
+      copy = CopyUnit(diff, factory);
+      RemoveTrait(*copy, Marker::PackedDiff);
+      RemoveTrait(*copy, Marker::FullElementCopy);
+      bringsAllTraits = RemoveTrait(*copy, Marker::FixedTraitedFullCopy) != 0;
+    }
+    return copy;
+  });
   if (!bringsAllTraits)
+    bringsAllTraits = HasTrait(diff, Marker::FixedTraitedFullCopy);
+  if (!*bringsAllTraits)
     CopyTraits(object, *result, factory);
   return result;
 }

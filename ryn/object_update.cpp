@@ -91,13 +91,15 @@ bool HasAnyInTree(const View::Unit& unit, Markers markers) {
 UnitPtr CopyStrippedOf(const View::Unit& unit, Markers markers, UnitFactory& factory) {
   if (!HasAnyInTree(unit, markers))
     return nullptr;
-  // A unit may bear a marker many times, and a plain entry shows it to every trait that it meets.
-  UnitPtr copy = CopyOmittingPlainly(unit, markers, factory);
-  if (!copy)
-    copy = CopyUnit(unit, factory);
-  for (const Title* marker : markers)
-    RemoveTraitEverywhere(*copy, *marker);
-  return copy;
+  return StrippedOnce(unit, markers, factory, [&] {
+    // A unit may bear a marker many times, and a plain entry shows it to every trait that it meets.
+    UnitPtr copy = CopyOmittingPlainly(unit, markers, factory);
+    if (!copy)
+      copy = CopyUnit(unit, factory);
+    for (const Title* marker : markers)
+      RemoveTraitEverywhere(*copy, *marker);
+    return copy;
+  });
 }
 
 // What the diff makes of a property that the object has. Null leaves it out, at least until the second pass.

@@ -551,6 +551,16 @@ void TraitsHolder::Add(Construction::TraitPtr trait) {
           [&](const View::Trait& probe, const View::Trait& added) { return OrderTraitsSo(probe, added, openScope); });
 }
 
+void TraitsHolder::TakeInOrder(std::vector<Construction::TraitPtr> traits) {
+  if (traits.empty())
+    return;
+  traits_.Refill(traits.size(), [&](const View::Trait** out) noexcept {
+    for (Construction::TraitPtr& trait : traits)
+      *out++ = trait.release();
+  });
+  CountPlainness();
+}
+
 void TraitsHolder::LayOutInOrder() { Ryn::LayOutInOrder<TraitHolder>(traits_); }
 
 void TraitsHolder::Place(Construction::TraitPtr trait, Util::ProbeMemo* probes) {

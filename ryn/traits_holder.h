@@ -39,6 +39,11 @@ class TraitsHolder final : public Construction::Traits {
   // in it with no two equivalent, and comparing them calls nobody else's code.
   bool HoldsOnlyPlainTraits() const { return traits_.GetTally() == 0; }
 
+  // Takes traits that stand in the order of a list of ours, for a twin of it: where the order of composites has cycles,
+  // placing each again could order them otherwise. Only for a collection that holds none yet. Throws std::bad_alloc,
+  // and keeps none of them then.
+  void TakeInOrder(std::vector<Construction::TraitPtr> traits);
+
   // Moves the traits to new places in their order, where they lie scattered in memory. Only for a collection whose
   // traits, and their units, nobody else knows the addresses of. Throws std::bad_alloc, with every trait whole.
   void LayOutInOrder();

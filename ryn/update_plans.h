@@ -5,14 +5,18 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
 
 #include "ryn/array_value_holder.h"
 #include "ryn/composite_value_holder.h"
+#include "ryn/construction/factories.h"
 #include "ryn/traits_holder.h"
+#include "ryn/util/copy.h"
 #include "ryn/util/merge.h"
 #include "ryn/util/unit_hash.h"
 
@@ -47,6 +51,8 @@ struct UpdatePlans::Plans {
   std::unordered_map<const TraitsHolder*, Entry<Plan>> adding;
   // The entries for one name, by the place in the diff's list where they begin.
   std::unordered_map<const View::Trait* const*, std::shared_ptr<const EntriesOfName>> entriesOfName;
+  // A diff's units without the markers of a list, by the unit and the list (see `StrippedOnce`).
+  boost::unordered_map<std::pair<const View::Unit*, const Title* const*>, Entry<Construction::UnitPtr>> stripped;
   Findings findings;
 };
 
@@ -64,6 +70,24 @@ auto* PlanIn(Entries& entries, typename Entries::key_type diff, Make make) {
     entry.planned = true;
   }
   return entry.plan ? &*entry.plan : Found{nullptr};
+}
+
+// A copy of a diff's unit without some markers, as `strip` makes it. A plain entry shows its units to every trait that
+// it meets, and each copy of a unit that bears markers many times, at any depth, would bear them all again before they
+// go. From its second meeting on, a unit of ours throughout is stripped once for all the scopes that share plans, and
+// that copy is copied as it stands, which is what stripping it again would give. Only with our own factory, as
+// another sees each copy that it is asked for.
+template <class Strip>
+Construction::UnitPtr StrippedOnce(const View::Unit& unit, std::span<const Title* const> markers,
+                                   Construction::UnitFactory& factory, Strip strip) {
+  static Construction::UnitFactory* const inMemory = Construction::GetInMemoryUnitFactory();
+  UpdatePlans::Plans* plans = &factory == inMemory ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr)
+    return strip();
+  const Construction::Unit* kept = PlanIn(plans->stripped, {&unit, markers.data()}, [&]() -> Construction::UnitPtr {
+    return IsOwnUnit(unit) && IsOursThroughout(unit, plans->findings.ownership) ? strip() : nullptr;
+  });
+  return kept != nullptr ? CopyOwnAsItStands(*kept, factory) : strip();
 }
 
 }  // namespace Ryn::Util

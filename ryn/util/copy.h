@@ -21,6 +21,10 @@ std::vector<Construction::TraitPtr> CopyEachTrait(const View::Traits& traits, Co
 Construction::UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* const> names,
                                           Construction::UnitFactory& factory);
 
+// A twin of a tree that our own factory made, by that factory: each list of traits in the order that it has, where a
+// copy places every trait again, which may order the composites of a cycle otherwise. Nothing of the tree is compared.
+Construction::UnitPtr CopyOwnAsItStands(const View::Unit& source, Construction::UnitFactory& factory);
+
 // In the results of all that follow, the top unit has no traits; the units inside it keep theirs.
 
 Construction::UnitPtr CopyUnitValue(const View::Unit& source, Construction::UnitFactory& factory);

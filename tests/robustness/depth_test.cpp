@@ -160,6 +160,30 @@ DataErrorCode RemoveElements(const Pair& trees) {
   return Expect(Ask(Data_CountArrayValues, result, ""), 0);
 }
 
+// A plain entry for traits declares the deep tree for each trait that lacks it, from a unit that bears its marker again
+// and again: copied without them for the first trait, and that copy copied for the others.
+DataErrorCode DeclareForManyTraits(const Pair& trees) {
+  const Handle object = Record();
+  for (uint32_t value = 0; value < 3; ++value) {
+    const Handle trait = Record();
+    OR_RETURN(Data_SetDWordValue(trait, ".v", value, nullptr));
+    OR_RETURN(Data_AddUnitTrait(object, "", "t", trait, "", nullptr));
+  }
+  const Handle entry = Record();
+  OR_RETURN(Data_SetUnitValue(entry, ".p", trees.one, "", nullptr));
+  for (uint32_t value = 0; value < 20; ++value)
+    OR_RETURN(Data_AddDWordTrait(entry, ".p", "StateDeclaration", value, nullptr));
+  const Handle diff = Record();
+  OR_RETURN(Data_AddUnitTrait(diff, "", "t", entry, "", nullptr));
+  OR_RETURN(Data_AddNilTrait(diff, "", "PackedDiff", nullptr));
+  Handle result;
+  OR_RETURN(Data_Merge(object, "", diff, "", result.Out(), nullptr));
+  int count = 0;
+  OR_RETURN(Data_CountTraitValues(result, "", "t", &count));
+  EXPECT_EQ(count, 3);
+  return DATA_OK;
+}
+
 // No diff of trees that are too deep can be made, but such a tree can claim to be one.
 DataErrorCode MergeAsHandMadeDiff(const Pair& trees) {
   OR_RETURN(Data_AddNilTrait(trees.two, "", "PackedDiff", nullptr));
@@ -182,6 +206,7 @@ const struct {
     {"copy traits", CopyTraits},
     {"use as an element", UseAsElement},
     {"remove elements", RemoveElements, {DATA_ERROR_GENERAL, DATA_ERROR_MERGE_FAILED}},
+    {"declare for many traits", DeclareForManyTraits, {DATA_ERROR_GENERAL, DATA_ERROR_MERGE_FAILED}},
     {"merge as a hand-made diff", MergeAsHandMadeDiff, {DATA_ERROR_MERGE_FAILED}},  // Last, as it changes the trees.
 };
 

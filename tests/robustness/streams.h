@@ -133,7 +133,7 @@ inline std::string OneEntryForEachTrait() {
 }
 
 // A plain entry whose properties bear their markers again and again, each time with another unit: one to add, one to
-// declare, and one to copy whole.
+// declare, one to copy whole, and one that holds counts.
 inline std::string ManyMarkersForEachTrait() {
   using namespace std::string_literals;
   const auto markedOften = [](std::uint32_t value, std::u16string_view marker) {
@@ -142,9 +142,14 @@ inline std::string ManyMarkersForEachTrait() {
       unit += 'T' + NameItem(marker) + DWordUnit(i);
     return unit + 'E';
   };
-  const std::string entry = "UCP" + NameItem(u"m") + markedOften(5, u"Added") + 'P' + NameItem(u"p") +
-                            markedOften(6, u"StateDeclaration") + 'P' + NameItem(u"v") +
-                            markedOften(7, u"FullElementCopy") + 'E';
+  // A level down, beside traits that are composites, so that the copy of the first trait's copy holds lists of traits.
+  std::string counted = markedOften(8, u"IncrementState");
+  for (std::uint32_t i = 0; i < 2; ++i)
+    counted.insert(counted.size() - 1,
+                   'T' + NameItem(u"c") + "UCP" + NameItem(i == 0 ? u"v" : u"w") + DWordUnit(i) + 'E');
+  const std::string entry = "UCP" + NameItem(u"d") + "UCP" + NameItem(u"e") + counted + 'E' + 'P' + NameItem(u"m") +
+                            markedOften(5, u"Added") + 'P' + NameItem(u"p") + markedOften(6, u"StateDeclaration") +
+                            'P' + NameItem(u"v") + markedOften(7, u"FullElementCopy") + 'E';
   return "UCT" + NameItem(u"PackedDiff") + "U\0ET"s + NameItem(u"k") + entry + 'E';
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ryn/util/copy.h"
@@ -20,6 +21,7 @@
 #include "ryn/util/value_getter.h"
 #include "ryn/view/recursive_decoration.h"
 
+#include "tests/ryn/foreign_unit.h"
 #include "tests/ryn/recording_factory.h"
 #include "tests/ryn/trait_records.h"
 #include "tests/ryn/tree_forms.h"
@@ -126,6 +128,12 @@ TEST(Merge, AUnitWithALongRunTestedAgainstManyIsReadOnce) {
   const std::size_t blocks = ::Testing::AllocationCount() - before;
   EXPECT_TRUE(Util::UnitsEqual(merged, Composite({{"arr", ArrayOf(kept)}})));
   EXPECT_LT(blocks, 30U * Small) << blocks;
+}
+
+std::vector<unsigned char> BytesOf(const View::Unit& unit) {
+  std::vector<unsigned char> bytes;
+  Util::SerializeUnit(unit, bytes);
+  return bytes;
 }
 
 // A nil unit with traits named "t". Merging two of these leaves the value alone.
@@ -498,6 +506,64 @@ TEST(MergeTraits, AUnitBearingItsMarkerManyTimesMakesOfEachTraitWhatItMakesOfTha
       alone.push_back(Util::InternalMerge(traits.back(), entry, Factory()));
     }
     ExpectMerges({{"each trait", Bearing(traits), T({entry}), Bearing(alone)}});
+  }
+}
+
+// The traits of a unit that a plain entry copies without its markers for each trait that it meets are composites here,
+// whose order has cycles: a copy that placed them again could order them otherwise than the copy of the unit does.
+// Every trait still comes out byte for byte as the entry makes it of that trait alone, where the markers lie on the
+// unit, a level below it, or both kinds on one unit that some traits take whole and others declare.
+TEST(MergeTraits, AUnitCopiedWithoutItsMarkersForManyTraitsComesOutAsForEachAlone) {
+  struct Case {
+    const char* name;
+    const char* onUnit;  // Each marker, if any, is borne many times.
+    const char* below;   // On a property of the unit.
+    int havingEach;      // Every so many traits have the entry's property, or none if 0.
+  };
+  const std::vector<Case> cases = {{"a declaration", "StateDeclaration", nullptr, 0},
+                                   {"counts a level down", nullptr, "IncrementState", 0},
+                                   {"a whole copy", "FullElementCopy", nullptr, 1},
+                                   {"a whole copy with a declaration below", "FullElementCopy", "StateDeclaration", 2}};
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 0; seed < 12 && !HasFailure(); ++seed) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      RandomTrees random(seed);
+      const auto composite = [&] {
+        std::vector<Member> members;
+        for (const char* name : {"a", "b", "z"}) {
+          if (random.Below(2) == 0)
+            members.push_back({name, static_cast<int>(random.Below(3))});
+        }
+        return CompositeOf(members);
+      };
+      const auto bearing = [&](const Tree& value, int count, const char* marker) {
+        Construction::UnitPtr unit = value.Copy();
+        for (int i = 0; i < count; ++i)
+          Util::AddTraitCopy(*unit, Title("c"), composite(), Factory());
+        for (int i = 0; marker != nullptr && i < 30; ++i)
+          Util::AddTraitCopy(*unit, Title(marker), composite(), Factory());
+        return Tree(std::move(unit));
+      };
+      const Tree marked = bearing(Composite({{"d", bearing(5, 20, c.below)}}), 40, c.onUnit);
+      const Tree entry = Composite({{"p", marked}});
+
+      std::vector<Tree> traits;
+      std::vector<std::vector<unsigned char>> alone;
+      for (int place = 0; place < 30; ++place) {
+        if (c.havingEach != 0 && place % c.havingEach == 0)
+          traits.push_back(Composite({{"id", place}, {"p", Composite({{"q", place}}).With("c", composite())}}));
+        else
+          traits.push_back(Composite({{"id", place}}));
+        const Tree merged = Util::InternalMerge(T({traits.back()}), T({entry}), Factory());
+        Util::ForEachTrait(merged, [&](const View::Trait& trait) { alone.push_back(BytesOf(trait.GetValue())); });
+      }
+      std::vector<std::vector<unsigned char>> together;
+      const Tree merged = Util::InternalMerge(Bearing(traits), T({entry}), Factory());
+      Util::ForEachTrait(merged, [&](const View::Trait& trait) { together.push_back(BytesOf(trait.GetValue())); });
+      std::ranges::sort(alone);
+      std::ranges::sort(together);
+      EXPECT_EQ(together, alone);
+    }
   }
 }
 
@@ -923,12 +989,6 @@ struct RandomUpdate {
   std::vector<Tree> expected;
 };
 
-std::vector<unsigned char> BytesOf(const View::Unit& unit) {
-  std::vector<unsigned char> bytes;
-  Util::SerializeUnit(unit, bytes);
-  return bytes;
-}
-
 // NaNs equal nothing, so the results are compared by their bytes.
 TEST(Update, RemovalsGiveWhatThePlainMethodGives) {
   for (std::uint32_t seed = 0; seed < 200 && !HasFailure(); ++seed) {
@@ -963,6 +1023,43 @@ TEST(Update, ACallersFactorySeesTheCopiesOfTheMarkersThatGo) {
       Util::InternalMerge(Composite(), Composite({{"p", Tree(std::move(declared))}}), factory);
   EXPECT_EQ(Tree(*merged), Composite({{"p", 5}}));
   EXPECT_EQ(factory.calls, "{} 5 0 <StateDeclaration> 1 <StateDeclaration> 2 <StateDeclaration> p:");
+}
+
+// A unit that a plain entry copies without its markers for each trait that it meets is copied once for all only where
+// nobody could tell: a caller's factory sees each copy made again, and a trait of another implementation on that unit
+// is read for each trait as it is for one alone.
+TEST(Update, OthersSeeEveryCopyOfAUnitThatManyTraitsMeet) {
+  // Built in place, as a copy would make the trait of another implementation one of ours.
+  const auto diff = [](Construction::TraitPtr other) {
+    Construction::UnitPtr declared = Tree(5).Copy();
+    for (unsigned value = 0; value < 3; ++value)
+      Util::AddTraitCopy(*declared, Title("StateDeclaration"), Tree(value), Factory());
+    if (other)
+      declared->GetTraits().Add(std::move(other));
+    Construction::UnitPtr entry = Factory().CreateComposite();
+    Util::ExpectValue<Kind::Composite>(*entry).Set(Factory().CreateProperty(Title("p"), std::move(declared)));
+    Construction::UnitPtr bearer = Factory().CreateNil();
+    bearer->GetTraits().Add(Factory().CreateTrait(Title("t"), std::move(entry)));
+    return Tree(std::move(bearer));
+  };
+  RecordingFactory factory;
+  const Construction::UnitPtr merged =
+      Util::InternalMerge(T({Composite({{"v", 1}}), Composite({{"v", 2}})}), diff(nullptr), factory);
+  EXPECT_EQ(Tree(*merged), T({Composite({{"p", 5}, {"v", 1}}), Composite({{"p", 5}, {"v", 2}})}));
+  const std::string eachCopy = "5 0 <StateDeclaration> 1 <StateDeclaration> 2 <StateDeclaration> p:";
+  EXPECT_EQ(factory.calls, "nil {} 1 v: " + eachCopy + " <t> {} 2 v: " + eachCopy + " <t>");
+
+  int reads = 0;
+  const Tree withOther = diff(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("x"), Tree(1).Copy()), reads));
+  std::vector<Tree> traits;
+  for (int place = 0; place < 20; ++place)
+    traits.push_back(Composite({{"v", place}}));
+  reads = 0;  // Those of its placement.
+  static_cast<void>(Util::InternalMerge(Bearing({traits.front()}), withOther, Factory()));
+  const int alone = std::exchange(reads, 0);
+  static_cast<void>(Util::InternalMerge(Bearing(traits), withOther, Factory()));
+  EXPECT_GT(alone, 0);
+  EXPECT_EQ(reads, 20 * alone);
 }
 
 }  // namespace
