@@ -413,6 +413,17 @@ constexpr EntryForm MarkedManyTimes{[](StreamWriter& out, std::uint32_t number) 
 constexpr char AddedMarker[] = "Added";
 constexpr char DeclaredMarker[] = "StateDeclaration";
 
+// The entry declares a property that no trait has, whose unit holds one that bears the marker again and again, each
+// time with a small composite.
+constexpr EntryForm DeclaredBelow{
+    MarkedManyTimes<DeclaredMarker>.trait,
+    [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("UCP").String("q").Tags("U").DWord(5); },
+    [](StreamWriter& out, std::uint32_t number) {
+      out.Tags("T").String(DeclaredMarker);
+      Small(out, number);
+    },
+    [](StreamWriter& out) { out.Tags("EEE"); }, false};
+
 template <const EntryForm& Form>
 DiffPair EachTraitMeets(std::size_t size) {
   using namespace std::string_view_literals;
@@ -476,7 +487,7 @@ struct DiffShape {
   int (*count)(const Tree& merged);
 };
 
-constexpr std::array<DiffShape, 13> DiffShapes{{
+constexpr std::array<DiffShape, 14> DiffShapes{{
     {"an update with many removals", RemovalUpdate, CountElements},
     {"records for many traits of one name", TraitRecords<0>, CountTraits},
     {"records for many traits of one name, told apart four arrays down", TraitRecords<4>, CountTraits},
@@ -489,6 +500,8 @@ constexpr std::array<DiffShape, 13> DiffShapes{{
      CountTraits},
     {"one plain entry declaring a property marked so again and again", EachTraitMeets<MarkedManyTimes<DeclaredMarker>>,
      CountTraits},
+    {"one plain entry declaring a property whose unit holds one marked so again and again, with composites",
+     EachTraitMeets<DeclaredBelow>, CountTraits},
     {"one plain entry whose traits have names that none has", EachTraitMeets<OtherNames>, CountTraits},
     {"one plain entry whose records are for a trait of each trait's unit, and match none", EachTraitMeets<Records>,
      CountTraits},
