@@ -149,6 +149,24 @@ void CompositeValueHolder::Remove(const Title& name) {
 
 void CompositeValueHolder::LayOutInOrder() { Ryn::LayOutInOrder<PropertyHolder>(properties_); }
 
+void CompositeValueHolder::MoveFewAlong(LeftPlaces& left) {
+  constexpr std::size_t FewProperties = 8;
+  const Items items = GetItems();
+  if (items.empty() || items.size() > FewProperties)
+    return;
+  LeftPlaces::MakeRoom(left.blocks, 1);
+  LeftPlaces::MakeRoom(left.units, items.size());
+  left.blocks.push_back(properties_.MoveToNewBlock());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto* own = AsOwn<PropertyHolder>(*GetItems()[i]);
+    if (own == nullptr)
+      continue;
+    if (Construction::UnitPtr leftUnit = own->MoveValueToNewPlace())
+      left.units.push_back(leftUnit.release());
+    left.Keep(properties_.Exchange(i, std::make_unique<PropertyHolder>(std::move(*own))));
+  }
+}
+
 [[gnu::noinline]] std::size_t GallopToName(CompositeValueHolder::Items items, std::size_t from, const Title& name) {
   std::size_t step = 1;
   std::size_t last = from;

@@ -13,6 +13,8 @@
 
 namespace Ryn {
 
+class LeftPlaces;
+
 class CompositeValueHolder final : public Construction::CompositeValue {
  public:
   using Items = std::span<Construction::Property* const>;
@@ -54,6 +56,12 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   // Moves the properties to new places in their order, where they lie scattered in memory. Only for a composite whose
   // properties, and their units, nobody else knows the addresses of. Throws std::bad_alloc, with every property whole.
   void LayOutInOrder();
+
+  // Where there are only a few properties, moves their list, their holders and their units to new places, as a layout
+  // moves the unit that holds them, so that a walk that reads the unit finds them next to it. Their old places go to
+  // `left`. Only for a composite whose properties, and their units, nobody else knows the addresses of. Throws
+  // std::bad_alloc, with every property whole, where it was or where it went.
+  void MoveFewAlong(LeftPlaces& left);
 
  private:
   template <class Processor>

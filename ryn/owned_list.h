@@ -115,6 +115,18 @@ class OwnedList {
     Heap::Release(std::exchange(block_, block));
   }
 
+  // Moves the slots into a new block laid out like the present one, and hands over the block that they leave, for the
+  // caller to give back by `Heap::Release` once no new block is to be kept from its place. Null for an unused list.
+  // Throws std::bad_alloc, changing nothing.
+  void* MoveToNewBlock() {
+    if (block_ == nullptr)
+      return nullptr;
+    Block* block = NewBlock(RoomAtFront(), GetSize(), RoomAtBack());
+    block->extent.tally = GetTally();
+    std::ranges::copy(GetItems(), block->Begin());
+    return std::exchange(block_, block);
+  }
+
   // The storage is kept.
   void Erase(std::size_t index, std::size_t count = 1) noexcept {
     if (count == 0)

@@ -1,12 +1,27 @@
 #include "ryn/relocation.h"
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 #include <typeinfo>
 #include <utility>
 
+#include "ryn/heap.h"
 #include "ryn/unit_watcher.h"
 
 namespace Ryn {
+
+LeftPlaces::~LeftPlaces() {
+  const auto freeDescending = [](auto& places, auto free) {
+    std::ranges::sort(places, std::greater{});
+    for (auto* place : places)
+      free(place);
+  };
+  freeDescending(traits, [](const View::Trait* trait) { delete trait; });
+  freeDescending(properties, [](Construction::Property* property) { delete property; });
+  freeDescending(units, [](Construction::Unit* unit) { delete unit; });
+  freeDescending(blocks, [](void* block) { Heap::Release(block); });
+}
 
 Construction::UnitPtr MoveToNewPlace(Construction::UnitPtr& unit) {
   Construction::Unit& present = *unit;

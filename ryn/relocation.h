@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "ryn/construction/unit.h"
@@ -39,41 +40,68 @@ bool LiesScattered(std::span<T* const> items) {
   return turns > items.size() / 3;
 }
 
+// The places that a layout leaves, until it frees them at its end, so that the new places don't take them: from the
+// highest address down, so that a heap that hands freed places out again last first, as ours does, gives them out in
+// the order of their addresses. Room for each is taken before the place is left.
+class LeftPlaces {
+ public:
+  LeftPlaces() = default;
+  LeftPlaces(const LeftPlaces&) = delete;
+  LeftPlaces& operator=(const LeftPlaces&) = delete;
+  ~LeftPlaces();
+
+  std::vector<const View::Trait*> traits;
+  std::vector<Construction::Property*> properties;
+  std::vector<Construction::Unit*> units;
+  std::vector<void*> blocks;  // Of lists, for `Heap::Release`.
+
+  // Where room for it can't be had, the place is freed at once.
+  template <class Holder>
+  void Keep(std::unique_ptr<Holder> place) {
+    auto& places = PlacesOf(place.get());
+    MakeRoom(places, 1);
+    places.push_back(place.release());
+  }
+
+  std::vector<const View::Trait*>& PlacesOf(const View::Trait* /*trait*/) { return traits; }
+  std::vector<Construction::Property*>& PlacesOf(Construction::Property* /*property*/) { return properties; }
+
+  // Room for `more`, so that keeping them can't fail. Grows by doubling, as room is made a little at a time.
+  template <class Place>
+  static void MakeRoom(std::vector<Place>& places, std::size_t more) {
+    if (places.capacity() - places.size() < more)
+      places.reserve(std::max(places.size() + more, 2 * places.capacity()));
+  }
+};
+
 // Moves each item of `list` that is an `Own`, a property or a trait holder of ours, and its unit, to new places in the
-// list's order, where the list lies scattered. The places that they leave are freed only at the end, so that the new
-// ones don't take them, and from the highest address down, so that a heap that hands freed places out again last first,
-// as ours does, gives them out in the order of their addresses. Throws std::bad_alloc, with every item whole, where it
-// was or where it went.
+// list's order, where the list lies scattered, and the few properties of a unit that is a small composite with it.
+// Throws std::bad_alloc, with every item whole, where it was or where it went.
 template <class Own, class T>
 void LayOutInOrder(OwnedList<T>& list) {
   const typename OwnedList<T>::Items items = list.GetItems();
   if (!LiesScattered(items))
     return;
-  // Owns the places that the items leave, until it frees them.
-  struct LeftPlaces {
-    ~LeftPlaces() {
-      std::ranges::sort(holders, std::greater{});
-      for (T* holder : holders)
-        delete holder;
-      std::ranges::sort(units, std::greater{});
-      for (Construction::Unit* unit : units)
-        delete unit;
-    }
-
-    std::vector<T*> holders;
-    std::vector<Construction::Unit*> units;
-  } left;
-  left.holders.reserve(items.size());
+  LeftPlaces left;
   left.units.reserve(items.size());
+  if constexpr (std::is_same_v<T, Construction::Property>)
+    left.properties.reserve(items.size());
+  else
+    left.traits.reserve(items.size());
 
   for (std::size_t i = 0; i < items.size(); ++i) {
     // The list owns its items, also where it shows them as constant.
     auto* own = const_cast<Own*>(AsOwn<Own>(*items[i]));
     if (own == nullptr)
       continue;
-    if (Construction::UnitPtr leftUnit = own->MoveValueToNewPlace())
+    LeftPlaces::MakeRoom(left.units, 1);
+    if (Construction::UnitPtr leftUnit = own->MoveValueToNewPlace()) {
       left.units.push_back(leftUnit.release());
-    left.holders.push_back(list.Exchange(i, std::make_unique<Own>(std::move(*own))).release());
+      // The unit is the holder's own, also where it shows it as constant.
+      if (const auto* composite = OwnValueOf<CompositeValueHolder>(own->GetValue()))
+        const_cast<CompositeValueHolder*>(composite)->MoveFewAlong(left);
+    }
+    left.Keep(list.Exchange(i, std::make_unique<Own>(std::move(*own))));
   }
 }
 

@@ -59,8 +59,11 @@ inline std::string ManyScatteredItems() {
   std::string items;
   for (std::uint32_t i = 0; i < Count; ++i) {
     const std::uint32_t scattered = i * 29 % Count;
-    items += 'P' + NameItem(std::u16string{u'p', static_cast<char16_t>(u'0' + scattered)}) + "U\0E"s;
-    items += 'T' + NameItem(u"n") + DWordUnit(scattered);
+    // Now and then a small composite, whose property moves along with it.
+    const std::string small = "UCP" + NameItem(u"v") + DWordUnit(scattered) + 'E';
+    items += 'P' + NameItem(std::u16string{u'p', static_cast<char16_t>(u'0' + scattered)}) +
+             (scattered % 3 == 0 ? small : "U\0E"s);
+    items += 'T' + NameItem(u"n") + (scattered % 4 == 0 ? small : DWordUnit(scattered));
   }
   return "UC" + items + 'E';
 }

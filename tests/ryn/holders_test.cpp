@@ -16,6 +16,7 @@
 #include "ryn/construction/factories.h"
 #include "ryn/in_memory_unit_factory.h"
 #include "ryn/own_holders.h"
+#include "ryn/property_holder.h"
 #include "ryn/relocation.h"
 #include "ryn/trait_holder.h"
 #include "ryn/traits_holder.h"
@@ -556,6 +557,65 @@ TEST(Relocation, MovesEachItemOfOursAndChangesNothingElse) {
     const bool foreign = AsOwn<TraitHolder>(*traits.GetItems()[i]) == nullptr;
     EXPECT_EQ(traitsAre[i].first == traitsWere[i].first, foreign) << i;
     EXPECT_EQ(traitsAre[i].second == traitsWere[i].second, foreign) << i;
+  }
+  std::vector<unsigned char> after;
+  Util::SerializeUnit(*owner, after);
+  EXPECT_EQ(after, before);
+}
+
+// A unit that moves with a layout takes the few properties of a small composite along: their list, their holders and
+// their units move too, but for a property of another implementation, which stays and is not read. A composite of
+// more properties keeps them where they are.
+TEST(Relocation, AUnitThatMovesTakesTheFewPropertiesOfASmallCompositeAlong) {
+  constexpr std::size_t Few = 8;
+  int reads = 0;
+  const bool raise = false;
+  Construction::UnitPtr owner = Nil().Copy();
+  auto& traits = *AsOwn<TraitsHolder>(owner->GetTraits());
+  for (unsigned i = 0; i < 100; ++i) {
+    const unsigned scattered = i * 37 % 100;
+    std::vector<Member> members;
+    for (unsigned member = 0; member < (scattered % 3 == 0 ? Few + 1 : 1 + scattered % Few); ++member)
+      members.push_back({"m" + std::to_string(member), member == 0 ? Tree(scattered) : Array(member).With("u", 1)});
+    Construction::UnitPtr composite = CompositeOf(members).Copy();
+    if (scattered == 50) {
+      Util::ExpectValue<Kind::Composite>(*composite)
+          .Set(std::make_unique<CountedProperty>(Factory().CreateProperty(Title("z"), Tree(5).Copy()), reads, raise));
+    }
+    traits.Add(Factory().CreateTrait(Title("t"), std::move(composite)));
+  }
+  ASSERT_TRUE(LiesScattered(traits.GetItems()));
+  std::vector<unsigned char> before;
+  Util::SerializeUnit(*owner, before);
+
+  // Of each trait's composite: where its list lies, and each property with its unit.
+  const auto placesOf = [&] {
+    std::vector<std::vector<const void*>> places;
+    for (const View::Trait* trait : traits.GetItems()) {
+      const auto& properties = *OwnValueOf<CompositeValueHolder>(trait->GetValue());
+      places.push_back({properties.GetItems().data()});
+      for (const Construction::Property* property : properties.GetItems()) {
+        places.back().push_back(property);
+        places.back().push_back(&property->GetValue());
+      }
+    }
+    return places;
+  };
+  const auto were = placesOf();
+  reads = 0;
+  traits.LayOutInOrder();
+  EXPECT_EQ(reads, 0);
+  const auto are = placesOf();
+  ASSERT_EQ(are.size(), were.size());
+  for (std::size_t i = 0; i < are.size(); ++i) {
+    const auto& properties = OwnValueOf<CompositeValueHolder>(traits.GetItems()[i]->GetValue())->GetItems();
+    const bool taken = properties.size() <= Few;
+    ASSERT_EQ(are[i].size(), were[i].size());
+    EXPECT_EQ(are[i][0] != were[i][0], taken) << i;
+    for (std::size_t place = 1; place < are[i].size(); ++place) {
+      const bool ours = AsOwn<PropertyHolder>(*properties[(place - 1) / 2]) != nullptr;
+      EXPECT_EQ(are[i][place] != were[i][place], taken && ours) << i << ", " << place;
+    }
   }
   std::vector<unsigned char> after;
   Util::SerializeUnit(*owner, after);
