@@ -1,7 +1,6 @@
 #include "ryn/util/copy.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,39 +72,54 @@ UnitPtr CopyOmittingPlainly(const View::Unit& source, std::span<const Title* con
   return copy;
 }
 
+namespace {
+
+// The steps of `CopyOwnAsItStands`, apart, so that each level of a deep tree takes no more stack than a plain copy.
+[[gnu::noinline]] UnitPtr CopyOwnCompositeAsItStands(const CompositeValueHolder& source, UnitFactory& factory) {
+  UnitPtr copy = factory.CreateComposite();
+  Construction::CompositeValue& target = ExpectValue<Kind::Composite>(*copy);
+  ReserveLike(target, source);
+  for (const Construction::Property* property : source.GetItems())
+    target.Set(factory.CreateProperty(property->GetName(), CopyOwnAsItStands(property->GetValue(), factory)));
+  return copy;
+}
+
+[[gnu::noinline]] UnitPtr CopyOwnArrayAsItStands(const ArrayValueHolder& source, UnitFactory& factory) {
+  UnitPtr copy = factory.CreateArray();
+  Construction::ArrayValue& target = ExpectValue<Kind::Array>(*copy);
+  ReserveLike(target, source);
+  for (const Construction::Unit* element : source.GetItems())
+    target.PushBack(CopyOwnAsItStands(*element, factory));
+  return copy;
+}
+
+[[gnu::noinline]] void CopyOwnTraitsAsItStands(TraitSpan traits, TraitsHolder& target, UnitFactory& factory) {
+  std::vector<Construction::TraitPtr> copies;
+  copies.reserve(traits.size());
+  for (const View::Trait* trait : traits)
+    copies.push_back(factory.CreateTrait(trait->GetName(), CopyOwnAsItStands(trait->GetValue(), factory)));
+  target.TakeInOrder(std::move(copies));
+}
+
+}  // namespace
+
 UnitPtr CopyOwnAsItStands(const View::Unit& source, UnitFactory& factory) {
   Common::CheckStackDepth();
   UnitPtr copy;
-  View::VisitValue(source, [&](const auto& value) {
-    using Value = std::remove_cvref_t<decltype(value)>;
-    if constexpr (std::is_same_v<KindOf<Value>, Kind::Array>) {
-      copy = factory.CreateArray();
-      Construction::ArrayValue& target = ExpectValue<Kind::Array>(*copy);
-      ReserveLike(target, value);
-      ForEachElement(value, [&](const View::Unit& element) { target.PushBack(CopyOwnAsItStands(element, factory)); });
-    } else if constexpr (std::is_same_v<KindOf<Value>, Kind::Composite>) {
-      copy = factory.CreateComposite();
-      Construction::CompositeValue& target = ExpectValue<Kind::Composite>(*copy);
-      ReserveLike(target, value);
-      ForEachProperty(value, [&](const View::Property& property) {
-        target.Set(factory.CreateProperty(property.GetName(), CopyOwnAsItStands(property.GetValue(), factory)));
-      });
-    } else {
-      copy = CopyValue(value, factory);
-    }
-  });
+  if (const auto* composite = OwnValueOf<CompositeValueHolder>(source))
+    copy = CopyOwnCompositeAsItStands(*composite, factory);
+  else if (const auto* array = OwnValueOf<ArrayValueHolder>(source))
+    copy = CopyOwnArrayAsItStands(*array, factory);
+  else
+    copy = CopyUnitValue(source, factory);
   const auto* own = AsOwn<TraitsHolder>(source.GetTraits());
   auto* target = AsOwn<TraitsHolder>(copy->GetTraits());
-  if (own == nullptr || target == nullptr) {
-    if (HasAnyTrait(source))
-      CopyTraits(source, *copy, factory);
-    return copy;
+  if (own != nullptr && target != nullptr) {
+    if (!own->GetItems().empty())
+      CopyOwnTraitsAsItStands(own->GetItems(), *target, factory);
+  } else if (HasAnyTrait(source)) {
+    CopyTraits(source, *copy, factory);
   }
-  std::vector<Construction::TraitPtr> copies;
-  copies.reserve(own->GetItems().size());
-  for (const View::Trait* trait : own->GetItems())
-    copies.push_back(factory.CreateTrait(trait->GetName(), CopyOwnAsItStands(trait->GetValue(), factory)));
-  target->TakeInOrder(std::move(copies));
   return copy;
 }
 

@@ -51,8 +51,8 @@ struct MergeValueOperation {
 // The diff may bear its markers many times, and a plain entry that is one shows it to every trait that it meets: where
 // leaving them out of the copy is the same as removing them from it, they are not copied.
 UnitPtr ApplyFullCopy(const View::Unit& object, const View::Unit& diff, UnitFactory& factory) {
-  constexpr std::array<const Title*, 3> Markers{&Marker::PackedDiff, &Marker::FullElementCopy,
-                                                &Marker::FixedTraitedFullCopy};
+  static constexpr std::array<const Title*, 3> Markers{&Marker::PackedDiff, &Marker::FullElementCopy,
+                                                       &Marker::FixedTraitedFullCopy};
   // Told by the copy where it is made; a kept copy stands only for a diff of ours, which may be asked.
   std::optional<bool> bringsAllTraits;
   UnitPtr result = StrippedOnce(diff, Markers, factory, [&] {

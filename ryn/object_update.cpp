@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <typeinfo>
@@ -297,6 +298,41 @@ UpdatePlans::Plans* UpdatePlans::Open() {
   if (!holder.learnt_)
     holder.learnt_ = std::make_unique<Plans>();
   return holder.learnt_.get();
+}
+
+KeptCopy* KeptCopyFor(const View::Unit& unit, std::span<const Title* const> markers, UnitFactory& factory) try {
+  static UnitFactory* const inMemory = Construction::GetInMemoryUnitFactory();
+  UpdatePlans::Plans* plans = &factory == inMemory ? UpdatePlans::Open() : nullptr;
+  if (plans == nullptr)
+    return nullptr;
+  // The view is made anew on the stack for each trait; what it shows is a function of the unit and the marker.
+  const View::Unit* named = &unit;
+  const Title* hidden = nullptr;
+  if (const auto* view = AsOwn<View::ExcludeTraitUnit>(unit)) {
+    const auto* sieve = AsOwn<View::SieveTraits>(view->GetTraits());
+    if (sieve == nullptr || sieve->GetName() != Marker::AddOrUpdate)
+      return nullptr;
+    named = &view->GetInner();
+    hidden = &Marker::AddOrUpdate;
+  }
+  if (!IsOwnUnit(*named))
+    return nullptr;
+  KeptCopy& kept = plans->stripped[{{named, hidden}, markers.data()}];
+  if (kept.meetings < 2 && ++kept.meetings == 2)
+    kept.ours = IsOursThroughout(*named, plans->findings.ownership);
+  return &kept;
+} catch (const std::bad_alloc&) {
+  return nullptr;
+}
+
+UnitPtr CopyKept(const Construction::Unit& kept, UnitFactory& factory) try {
+  return CopyOwnAsItStands(kept, factory);
+} catch (const std::bad_alloc&) {
+  return nullptr;
+} catch (const Common::Error& error) {
+  if (error.GetCode() != Common::ErrorCode::General)
+    throw;
+  return nullptr;
 }
 
 namespace {

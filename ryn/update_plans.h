@@ -37,6 +37,14 @@ struct Findings {
 // the reads of every visit.
 using Plan = std::optional<std::vector<std::size_t>>;
 
+// What `StrippedOnce` knows of a unit: how often it was met, up to the second time (and 3 once a copy was to be kept),
+// whether it is ours throughout, as found out then, and the copy kept from then on, if one could be made.
+struct KeptCopy {
+  unsigned meetings = 0;
+  bool ours = false;
+  Construction::UnitPtr copy;
+};
+
 // Keyed by the holders of the diff, which live as long as the outermost scope that shares these.
 struct UpdatePlans::Plans {
   template <class Made>
@@ -51,8 +59,9 @@ struct UpdatePlans::Plans {
   std::unordered_map<const TraitsHolder*, Entry<Plan>> adding;
   // The entries for one name, by the place in the diff's list where they begin.
   std::unordered_map<const View::Trait* const*, std::shared_ptr<const EntriesOfName>> entriesOfName;
-  // A diff's units without the markers of a list, by the unit and the list (see `StrippedOnce`).
-  boost::unordered_map<std::pair<const View::Unit*, const Title* const*>, Entry<Construction::UnitPtr>> stripped;
+  // A diff's units without the markers of a list (see `StrippedOnce`): by the unit, the marker that a view of it leaves
+  // out, if any, and the list.
+  boost::unordered_map<std::pair<std::pair<const View::Unit*, const Title*>, const Title* const*>, KeptCopy> stripped;
   Findings findings;
 };
 
@@ -72,22 +81,36 @@ auto* PlanIn(Entries& entries, typename Entries::key_type diff, Make make) {
   return entry.plan ? &*entry.plan : Found{nullptr};
 }
 
+// Where a copy of the unit without these markers may be kept: for a unit of ours, or a view of one that leaves out
+// "AddOrUpdate", while plans are open, with our own factory, as another sees each copy that it is asked for. Counts the
+// meeting. Null where none may be kept, or where the memory to note the meeting can't be had.
+KeptCopy* KeptCopyFor(const View::Unit& unit, std::span<const Title* const> markers,
+                      Construction::UnitFactory& factory);
+
+// A copy of a kept copy as it stands, or null where the stack or the memory left can't take it, so that the copy that
+// it stands for is made as before and fails, if at all, where that one would.
+Construction::UnitPtr CopyKept(const Construction::Unit& kept, Construction::UnitFactory& factory);
+
 // A copy of a diff's unit without some markers, as `strip` makes it. A plain entry shows its units to every trait that
 // it meets, and each copy of a unit that bears markers many times, at any depth, would bear them all again before they
-// go. From its second meeting on, a unit of ours throughout is stripped once for all the scopes that share plans, and
-// that copy is copied as it stands, which is what stripping it again would give. Only with our own factory, as
-// another sees each copy that it is asked for.
+// go. At its second meeting a unit of ours throughout is stripped as ever, and that copy is kept for all the scopes
+// that share plans; later meetings get a copy of it as it stands, which is what stripping the unit again would give.
+// The markers' list must live as long as the library, as it is known by its address.
 template <class Strip>
 Construction::UnitPtr StrippedOnce(const View::Unit& unit, std::span<const Title* const> markers,
                                    Construction::UnitFactory& factory, Strip strip) {
-  static Construction::UnitFactory* const inMemory = Construction::GetInMemoryUnitFactory();
-  UpdatePlans::Plans* plans = &factory == inMemory ? UpdatePlans::Open() : nullptr;
-  if (plans == nullptr)
+  KeptCopy* kept = KeptCopyFor(unit, markers, factory);
+  if (kept != nullptr && kept->copy) {
+    if (Construction::UnitPtr copy = CopyKept(*kept->copy, factory))
+      return copy;
     return strip();
-  const Construction::Unit* kept = PlanIn(plans->stripped, {&unit, markers.data()}, [&]() -> Construction::UnitPtr {
-    return IsOwnUnit(unit) && IsOursThroughout(unit, plans->findings.ownership) ? strip() : nullptr;
-  });
-  return kept != nullptr ? CopyOwnAsItStands(*kept, factory) : strip();
+  }
+  Construction::UnitPtr stripped = strip();
+  if (kept != nullptr && kept->meetings == 2 && kept->ours && stripped) {
+    kept->meetings = 3;  // Tried once, whether the copy can be kept or not.
+    kept->copy = CopyKept(*stripped, factory);
+  }
+  return stripped;
 }
 
 }  // namespace Ryn::Util

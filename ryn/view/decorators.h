@@ -39,6 +39,7 @@ class SieveTraits final : public Traits {
   // For a reader that walks the inner collection itself.
   const Traits& GetInner() const { return inner_; }
   bool Shows(const Trait& trait) const { return (trait.GetName() == name_) == (mode_ == Mode::KeepNamed); }
+  const Title& GetName() const { return name_; }
 
  private:
   class FilteringTraitProcessor;

@@ -160,19 +160,23 @@ DataErrorCode RemoveElements(const Pair& trees) {
   return Expect(Ask(Data_CountArrayValues, result, ""), 0);
 }
 
-// A plain entry for traits declares the deep tree for each trait that lacks it, from a unit that bears its marker again
-// and again: copied without them for the first trait, and that copy copied for the others.
-DataErrorCode DeclareForManyTraits(const Pair& trees) {
+// A plain entry for traits puts `deep` under "p" of each of so many traits, from a unit that bears the marker again
+// and again: declared where the traits lack "p", copied whole where they have it. The first trait gets a copy without
+// the markers, and later ones copies of that.
+DataErrorCode MergeForTraits(const Handle& deep, const char* marker, uint32_t traits) {
+  const bool declared = std::string(marker) == "StateDeclaration";
   const Handle object = Record();
-  for (uint32_t value = 0; value < 3; ++value) {
+  for (uint32_t value = 0; value < traits; ++value) {
     const Handle trait = Record();
-    OR_RETURN(Data_SetDWordValue(trait, ".v", value, nullptr));
+    OR_RETURN(Data_SetDWordValue(trait, ".a", value, nullptr));
+    if (!declared)
+      OR_RETURN(Data_SetDWordValue(trait, ".p", value, nullptr));
     OR_RETURN(Data_AddUnitTrait(object, "", "t", trait, "", nullptr));
   }
   const Handle entry = Record();
-  OR_RETURN(Data_SetUnitValue(entry, ".p", trees.one, "", nullptr));
+  OR_RETURN(Data_SetUnitValue(entry, ".p", deep, "", nullptr));
   for (uint32_t value = 0; value < 20; ++value)
-    OR_RETURN(Data_AddDWordTrait(entry, ".p", "StateDeclaration", value, nullptr));
+    OR_RETURN(Data_AddDWordTrait(entry, ".p", marker, value, nullptr));
   const Handle diff = Record();
   OR_RETURN(Data_AddUnitTrait(diff, "", "t", entry, "", nullptr));
   OR_RETURN(Data_AddNilTrait(diff, "", "PackedDiff", nullptr));
@@ -180,9 +184,11 @@ DataErrorCode DeclareForManyTraits(const Pair& trees) {
   OR_RETURN(Data_Merge(object, "", diff, "", result.Out(), nullptr));
   int count = 0;
   OR_RETURN(Data_CountTraitValues(result, "", "t", &count));
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, static_cast<int>(traits));
   return DATA_OK;
 }
+
+DataErrorCode DeclareForManyTraits(const Pair& trees) { return MergeForTraits(trees.one, "StateDeclaration", 3); }
 
 // No diff of trees that are too deep can be made, but such a tree can claim to be one.
 DataErrorCode MergeAsHandMadeDiff(const Pair& trees) {
@@ -254,6 +260,33 @@ TEST(DeepTreesDeathTest, TheMainThreadIsGuardedToo) {
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(copyADeepTree() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// The copies for the later traits take no more stack than the first: a merge for three traits fits as deep as one for
+// a single trait, whichever way the entry puts a deep chain there.
+TEST(DeepTrees, AnEntryForManyTraitsFitsAsDeepAsForOne) {
+  RunOnThread(256 * KiB, [] {
+    for (const std::string& level : {CompositeLevel, ArrayLevel}) {
+      for (const char* marker : {"StateDeclaration", "FullElementCopy"}) {
+        SCOPED_TRACE(testing::Message() << (level == ArrayLevel ? "arrays, " : "composites, ") << marker);
+        const auto merges = [&](size_t depth, uint32_t traits) {
+          Handle deep;
+          EXPECT_EQ(Nest(deep, level, depth, 1), DATA_OK);
+          return MergeForTraits(deep, marker, traits) == DATA_OK;
+        };
+        // The deepest that fits for one trait lies between these.
+        size_t fits = 1;
+        size_t fails = 100'000;
+        ASSERT_TRUE(merges(fits, 1));
+        ASSERT_FALSE(merges(fails, 1));
+        while (fails - fits > 1) {
+          const size_t depth = fits + (fails - fits) / 2;
+          (merges(depth, 1) ? fits : fails) = depth;
+        }
+        EXPECT_TRUE(merges(fits, 3)) << fits << " levels";
+      }
+    }
+  });
 }
 
 // Loading compares the traits of one name, so it can run out of stack with two deep trees in its hands.

@@ -516,14 +516,16 @@ TEST(MergeTraits, AUnitBearingItsMarkerManyTimesMakesOfEachTraitWhatItMakesOfTha
 TEST(MergeTraits, AUnitCopiedWithoutItsMarkersForManyTraitsComesOutAsForEachAlone) {
   struct Case {
     const char* name;
-    const char* onUnit;  // Each marker, if any, is borne many times.
-    const char* below;   // On a property of the unit.
-    int havingEach;      // Every so many traits have the entry's property, or none if 0.
+    const char* onUnit;        // Each marker, if any, is borne many times.
+    const char* below;         // On a property of the unit.
+    int havingEach;            // Every so many traits have the entry's property, or none if 0.
+    bool addOrUpdate = false;  // The unit is also marked to be added or updated.
   };
   const std::vector<Case> cases = {{"a declaration", "StateDeclaration", nullptr, 0},
                                    {"counts a level down", nullptr, "IncrementState", 0},
                                    {"a whole copy", "FullElementCopy", nullptr, 1},
-                                   {"a whole copy with a declaration below", "FullElementCopy", "StateDeclaration", 2}};
+                                   {"a whole copy with a declaration below", "FullElementCopy", "StateDeclaration", 2},
+                                   {"a whole copy to add or update", "FullElementCopy", nullptr, 2, true}};
   for (const Case& c : cases) {
     for (std::uint32_t seed = 0; seed < 12 && !HasFailure(); ++seed) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
@@ -544,7 +546,8 @@ TEST(MergeTraits, AUnitCopiedWithoutItsMarkersForManyTraitsComesOutAsForEachAlon
           Util::AddTraitCopy(*unit, Title(marker), composite(), Factory());
         return Tree(std::move(unit));
       };
-      const Tree marked = bearing(Composite({{"d", bearing(5, 20, c.below)}}), 40, c.onUnit);
+      const Tree unit = bearing(Composite({{"d", bearing(5, 20, c.below)}}), 40, c.onUnit);
+      const Tree marked = c.addOrUpdate ? unit.With("AddOrUpdate") : unit;
       const Tree entry = Composite({{"p", marked}});
 
       std::vector<Tree> traits;
