@@ -42,7 +42,8 @@ bool LiesScattered(std::span<T* const> items) {
 
 // The places that a layout leaves, until it frees them at its end, so that the new places don't take them: from the
 // highest address down, so that a heap that hands freed places out again last first, as ours does, gives them out in
-// the order of their addresses. Room for each is taken before the place is left.
+// the order of their addresses. Room for a unit or a list is taken before it moves; a holder that has moved is freed at
+// once where no room can be had for it, which only lays the list out less well.
 class LeftPlaces {
  public:
   LeftPlaces() = default;
