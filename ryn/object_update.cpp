@@ -318,7 +318,7 @@ KeptCopy* KeptCopyFor(const View::Unit& unit, std::span<const Title* const> mark
   if (!IsOwnUnit(*named))
     return nullptr;
   KeptCopy& kept = plans->stripped[{{named, hidden}, markers.data()}];
-  if (kept.meetings < 2 && ++kept.meetings == 2)
+  if (kept.meetings < KeptCopy::KeptAt && ++kept.meetings == KeptCopy::KeptAt)
     kept.ours = IsOursThroughout(*named, plans->findings.ownership);
   return &kept;
 } catch (const std::bad_alloc&) {

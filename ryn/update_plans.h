@@ -37,9 +37,11 @@ struct Findings {
 // the reads of every visit.
 using Plan = std::optional<std::vector<std::size_t>>;
 
-// What `StrippedOnce` knows of a unit: how often it was met, up to the second time (and 3 once a copy was to be kept),
-// whether it is ours throughout, as found out then, and the copy kept from then on, if one could be made.
+// What `StrippedOnce` knows of a unit: how often it was met, up to the meeting at which a copy is kept (and one more
+// once that was tried), whether it is ours throughout, as found out then, and the copy kept from then on, if one could
+// be made. Many units are met twice, and would gain nothing from a copy kept at the second meeting.
 struct KeptCopy {
+  static constexpr unsigned KeptAt = 3;
   unsigned meetings = 0;
   bool ours = false;
   Construction::UnitPtr copy;
@@ -93,7 +95,7 @@ Construction::UnitPtr CopyKept(const Construction::Unit& kept, Construction::Uni
 
 // A copy of a diff's unit without some markers, as `strip` makes it. A plain entry shows its units to every trait that
 // it meets, and each copy of a unit that bears markers many times, at any depth, would bear them all again before they
-// go. At its second meeting a unit of ours throughout is stripped as ever, and that copy is kept for all the scopes
+// go. At its third meeting a unit of ours throughout is stripped as ever, and that copy is kept for all the scopes
 // that share plans; later meetings get a copy of it as it stands, which is what stripping the unit again would give.
 // The markers' list must live as long as the library, as it is known by its address.
 template <class Strip>
@@ -106,8 +108,8 @@ Construction::UnitPtr StrippedOnce(const View::Unit& unit, std::span<const Title
     return strip();
   }
   Construction::UnitPtr stripped = strip();
-  if (kept != nullptr && kept->meetings == 2 && kept->ours && stripped) {
-    kept->meetings = 3;  // Tried once, whether the copy can be kept or not.
+  if (kept != nullptr && kept->meetings == KeptCopy::KeptAt && kept->ours && stripped) {
+    kept->meetings = KeptCopy::KeptAt + 1;  // Tried once, whether the copy can be kept or not.
     kept->copy = CopyKept(*stripped, factory);
   }
   return stripped;

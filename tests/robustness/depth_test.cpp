@@ -188,7 +188,7 @@ DataErrorCode MergeForTraits(const Handle& deep, const char* marker, uint32_t tr
   return DATA_OK;
 }
 
-DataErrorCode DeclareForManyTraits(const Pair& trees) { return MergeForTraits(trees.one, "StateDeclaration", 3); }
+DataErrorCode DeclareForManyTraits(const Pair& trees) { return MergeForTraits(trees.one, "StateDeclaration", 4); }
 
 // No diff of trees that are too deep can be made, but such a tree can claim to be one.
 DataErrorCode MergeAsHandMadeDiff(const Pair& trees) {
@@ -262,7 +262,7 @@ TEST(DeepTreesDeathTest, TheMainThreadIsGuardedToo) {
   EXPECT_EXIT(std::_Exit(copyADeepTree() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
-// The copies for the later traits take no more stack than the first: a merge for three traits fits as deep as one for
+// The copies for the later traits take no more stack than the first: a merge for four traits fits as deep as one for
 // a single trait, whichever way the entry puts a deep chain there.
 TEST(DeepTrees, AnEntryForManyTraitsFitsAsDeepAsForOne) {
   RunOnThread(256 * KiB, [] {
@@ -283,7 +283,7 @@ TEST(DeepTrees, AnEntryForManyTraitsFitsAsDeepAsForOne) {
           const size_t depth = fits + (fails - fits) / 2;
           (merges(depth, 1) ? fits : fails) = depth;
         }
-        EXPECT_TRUE(merges(fits, 3)) << fits << " levels";
+        EXPECT_TRUE(merges(fits, 4)) << fits << " levels";
       }
     }
   });

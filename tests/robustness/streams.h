@@ -104,7 +104,7 @@ inline std::string OneTraitEach(bool gathered) {
 // to be added or updated, which some lack, and has entries for the traits of each one's unit, records among them.
 inline std::string TraitsForOneEntry() {
   std::string traits;
-  for (std::uint32_t i = 0; i < 3; ++i) {
+  for (std::uint32_t i = 0; i < 4; ++i) {
     traits += 'T' + NameItem(u"k") + "UCP" + NameItem(u"l") + "UA" + DWordUnit(i) + DWordUnit(1) + 'E' + 'P' +
               NameItem(u"v") + DWordUnit(i) + (i == 0 ? "" : 'P' + NameItem(u"q") + "UCE") + 'T' + NameItem(u"j") +
               DWordUnit(i + 4) + 'E';
