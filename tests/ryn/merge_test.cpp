@@ -1045,12 +1045,19 @@ TEST(Update, OthersSeeEveryCopyOfAUnitThatManyTraitsMeet) {
     bearer->GetTraits().Add(Factory().CreateTrait(Title("t"), std::move(entry)));
     return Tree(std::move(bearer));
   };
+  // Enough traits for a copy to be kept, were it our factory.
+  std::vector<Tree> few;
+  std::vector<Tree> merged;
+  std::string calls = "nil";
+  for (int value = 1; value <= 4; ++value) {
+    few.push_back(Composite({{"v", value}}));
+    merged.push_back(Composite({{"p", 5}, {"v", value}}));
+    calls +=
+        " {} " + std::to_string(value) + " v: 5 0 <StateDeclaration> 1 <StateDeclaration> 2 <StateDeclaration> p: <t>";
+  }
   RecordingFactory factory;
-  const Construction::UnitPtr merged =
-      Util::InternalMerge(T({Composite({{"v", 1}}), Composite({{"v", 2}})}), diff(nullptr), factory);
-  EXPECT_EQ(Tree(*merged), T({Composite({{"p", 5}, {"v", 1}}), Composite({{"p", 5}, {"v", 2}})}));
-  const std::string eachCopy = "5 0 <StateDeclaration> 1 <StateDeclaration> 2 <StateDeclaration> p:";
-  EXPECT_EQ(factory.calls, "nil {} 1 v: " + eachCopy + " <t> {} 2 v: " + eachCopy + " <t>");
+  EXPECT_EQ(Tree(*Util::InternalMerge(T(few), diff(nullptr), factory)), T(merged));
+  EXPECT_EQ(factory.calls, calls);
 
   int reads = 0;
   const Tree withOther = diff(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("x"), Tree(1).Copy()), reads));
