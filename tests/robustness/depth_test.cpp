@@ -265,6 +265,10 @@ TEST(DeepTreesDeathTest, TheMainThreadIsGuardedToo) {
 // The copies for the later traits take no more stack than the first: a merge for four traits fits as deep as one for
 // a single trait, whichever way the entry puts a deep chain there.
 TEST(DeepTrees, AnEntryForManyTraitsFitsAsDeepAsForOne) {
+#ifdef SANITIZED
+  // Instrumented frames change which other step of a merge for many traits meets the end of the stack first.
+  GTEST_SKIP() << "the frames that this compares are those of the builds that are shipped";
+#endif
   RunOnThread(256 * KiB, [] {
     for (const std::string& level : {CompositeLevel, ArrayLevel}) {
       for (const char* marker : {"StateDeclaration", "FullElementCopy"}) {
