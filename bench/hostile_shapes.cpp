@@ -307,11 +307,14 @@ void Removal(StreamWriter& out, std::uint32_t number) {
 
 void Number(StreamWriter& out, std::uint32_t number) { out.Tags("U").DWord(number).Tags("E"); }
 
-void Small(StreamWriter& out, std::uint32_t number) {
-  out.Tags("UCP").String("v");
+// A composite of one property, a number.
+void OneProperty(StreamWriter& out, const char* name, std::uint32_t number) {
+  out.Tags("UCP").String(name);
   Number(out, number);
   out.Tags("E");
 }
+
+void Small(StreamWriter& out, std::uint32_t number) { OneProperty(out, "v", number); }
 
 void OpenNil(StreamWriter& out) {
   using namespace std::string_view_literals;
@@ -379,11 +382,7 @@ constexpr EntryForm AddOrUpdate{[](StreamWriter& out, std::uint32_t number) {
 
 // The entry is a unit marked to be added or updated, one level down, whose traits remove names that no trait's unit
 // has.
-constexpr EntryForm MarkedUnit{[](StreamWriter& out, std::uint32_t number) {
-                                 out.Tags("UCP").String("p");
-                                 Number(out, number);
-                                 out.Tags("E");
-                               },
+constexpr EntryForm MarkedUnit{[](StreamWriter& out, std::uint32_t number) { OneProperty(out, "p", number); },
                                [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("U").DWord(7); },
                                [](StreamWriter& out, std::uint32_t number) {
                                  using namespace std::string_view_literals;
@@ -399,11 +398,7 @@ constexpr EntryForm MarkedUnit{[](StreamWriter& out, std::uint32_t number) {
 
 // The entry adds, or declares, a property that no trait has, which bears its marker again and again with other units.
 template <const char* Marker>
-constexpr EntryForm MarkedManyTimes{[](StreamWriter& out, std::uint32_t number) {
-                                      out.Tags("UCP").String("id");
-                                      Number(out, number);
-                                      out.Tags("E");
-                                    },
+constexpr EntryForm MarkedManyTimes{[](StreamWriter& out, std::uint32_t number) { OneProperty(out, "id", number); },
                                     [](StreamWriter& out) { out.Tags("UCP").String("p").Tags("U").DWord(5); },
                                     [](StreamWriter& out, std::uint32_t number) {
                                       out.Tags("T").String(Marker);

@@ -14,9 +14,7 @@
 
 #include "ryn/array_value_holder.h"
 #include "ryn/composite_value_holder.h"
-#include "ryn/construction/factories.h"
 #include "ryn/traits_holder.h"
-#include "ryn/util/copy.h"
 #include "ryn/util/merge.h"
 #include "ryn/util/unit_hash.h"
 
