@@ -80,12 +80,6 @@ std::uint64_t HashOfNames(CompositeValueHolder::Items items) {
   return hash;
 }
 
-bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
-  return std::ranges::equal(left, right, [](const Construction::Property* one, const Construction::Property* other) {
-    return one->GetName() == other->GetName();
-  });
-}
-
 // Traits and properties that either of our factories made, which can be read without calling anybody else's code.
 bool IsOurs(const View::Trait& trait) {
   return AsOwn<TraitHolder>(trait) != nullptr || Construction::IsVocabularyTrait(trait);
@@ -169,6 +163,12 @@ std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const Tr
 }
 
 }  // namespace
+
+bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
+  return std::ranges::equal(left, right, [](const Construction::Property* one, const Construction::Property* other) {
+    return one->GetName() == other->GetName();
+  });
+}
 
 void KindAndWordOf(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded) {
   const auto tryEach = [&]<class... K>(std::tuple<K...>*) {

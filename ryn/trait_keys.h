@@ -29,6 +29,9 @@ bool IsPlainScalar(const View::Unit& unit);
 // it; nothing for any other unit. Only the unit's class is looked at to tell.
 void KindAndWordOf(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded);
 
+// Whether two composites have the same names in the same order.
+bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
+
 // Unsigned order of the words is the order of the values: signed numbers are offset, and the sign of a double flips
 // the rest of its bits, with the two zeros made one, as they are equal.
 template <class Value>

@@ -21,6 +21,7 @@
 #include "ryn/in_memory_unit_factory.h"
 #include "ryn/null_unit.h"
 #include "ryn/own_holders.h"
+#include "ryn/property_holder.h"
 #include "ryn/relocation.h"
 #include "ryn/trait_holder.h"
 #include "ryn/trait_keys.h"
@@ -114,6 +115,24 @@ bool IsPlain(const View::Trait& trait) {
                              [](const Construction::Unit* element) { return IsPlainScalar(*element); });
 }
 
+// The holder of a trait's unit where the trait is ours and its unit a composite of ours without traits, whose
+// properties are all ours and hold plain scalars; null otherwise. Two such composites with the same names in the same
+// order are ordered by their values in turn, so among them, and beside plain units, the order has no cycles. Composites
+// of different names can form cycles, so a sort may meet composites of one sequence of names only.
+const CompositeValueHolder* PlainCompositeOf(const View::Trait& trait) {
+  const auto* own = AsOwn<TraitHolder>(trait);
+  if (own == nullptr)
+    return nullptr;
+  const auto* composite = AsOwn<Object<CompositeValueHolder>>(own->GetValue());
+  if (composite == nullptr || !composite->IsBare())
+    return nullptr;
+  const CompositeValueHolder& holder = composite->GetHolder();
+  const bool plainProperties = std::ranges::all_of(holder.GetItems(), [](const Construction::Property* property) {
+    return AsOwn<PropertyHolder>(*property) != nullptr && IsPlainScalar(property->GetValue());
+  });
+  return plainProperties ? &holder : nullptr;
+}
+
 // The unit of a trait that either of our factories made, or null. Nothing of any other trait is called.
 const View::Unit* UnitOfOurTrait(const View::Trait& trait) {
   if (const auto* own = AsOwn<TraitHolder>(trait))
@@ -127,9 +146,21 @@ bool HoldsPlainScalar(const View::Trait& trait) {
   return unit != nullptr && IsPlainScalar(*unit);
 }
 
-// The order of two plain units, the same as `Util::CompareUnits` gives, which for arrays also guards the depth of the
-// stack and may raise there. A sort may not raise, and an array of plain scalars holds nothing deeper to guard against.
+// The order of two plain units, or of two plain composites of one sequence of names, the same as `Util::CompareUnits`
+// gives, which for arrays and composites also guards the depth of the stack and may raise there. A sort may not raise,
+// and neither holds anything deeper than plain scalars to guard against.
 int ComparePlainUnits(const View::Unit& left, const View::Unit& right) {
+  const auto* leftComposite = AsOwn<Object<CompositeValueHolder>>(left);
+  const auto* rightComposite = AsOwn<Object<CompositeValueHolder>>(right);
+  if (leftComposite != nullptr && rightComposite != nullptr) {
+    const CompositeValueHolder::Items leftItems = leftComposite->GetHolder().GetItems();
+    const CompositeValueHolder::Items rightItems = rightComposite->GetHolder().GetItems();
+    for (std::size_t i = 0; i < leftItems.size(); ++i) {
+      if (const int order = Util::CompareUnits(leftItems[i]->GetValue(), rightItems[i]->GetValue()); order != 0)
+        return order;
+    }
+    return 0;
+  }
   const auto* leftArray = AsOwn<Object<ArrayValueHolder>>(left);
   const auto* rightArray = AsOwn<Object<ArrayValueHolder>>(right);
   if (leftArray == nullptr || rightArray == nullptr)
@@ -145,7 +176,8 @@ int ComparePlainUnits(const View::Unit& left, const View::Unit& right) {
   return 0;
 }
 
-// The order of traits whose units, where their names are equal, are plain, and so have no NaN.
+// The order of traits whose units, where their names are equal, are plain, and so have no NaN, or plain composites of
+// one sequence of names.
 std::weak_ordering OrderPlainTraits(const View::Trait& left, const View::Trait& right) {
   if (const auto byName = left.GetName() <=> right.GetName(); std::is_neq(byName))
     return byName;
@@ -162,20 +194,23 @@ void GrowTo(std::vector<Item>& items, std::size_t fixed, std::size_t growing) {
 }  // namespace
 
 // What the sort of waiting traits reads of each, gathered in one pass in the order in which they came, which is mostly
-// the order in which they lie in memory: the text of the name, the kind of a plain unit, and for a plain number, truth
-// value or nil a word that orders it as its value does. The sort compares these, and reads the traits themselves only
-// where two of one name and kind have no such words, so that it doesn't wait for memory at every comparison.
+// the order in which they lie in memory: the text of the name, the kind of a plain unit or a plain composite, and for a
+// plain number, truth value or nil a word that orders it as its value does, or for a composite that of its first value,
+// with that value's kind. The sort compares these, and reads the traits themselves only where two of one name and kind
+// have no such words or the same, so that it doesn't wait for memory at every comparison.
 struct TraitSortKey {
   static constexpr std::uint8_t NoKind = 0xFF;
 
   const char* name;
   std::uint64_t word;
-  std::uint32_t place;  // Among the waiting traits, or the holder's.
-  std::uint8_t kind;    // The value's, for a plain unit.
+  std::uint32_t place;     // Among the waiting traits, or the holder's.
+  std::uint8_t kind;       // The value's, for a plain unit or a plain composite.
+  std::uint8_t firstKind;  // For a plain composite, that of its first value.
   bool worded : 1;
   bool plain : 1;
   bool present : 1;  // One of the holder's.
   bool taken : 1;    // Into the holder's new list.
+  bool single : 1;   // A composite of one property, whose first value is all that orders it.
 };
 
 static_assert(sizeof(TraitSortKey) == 24, "a key is as small as it can be, as each waiting trait has two");
@@ -187,13 +222,18 @@ TraitSortKey KeyOf(const View::Trait& trait, std::size_t place, bool present) {
   key.name = trait.GetName().GetText();
   key.place = static_cast<std::uint32_t>(place);
   key.kind = TraitSortKey::NoKind;
+  key.firstKind = TraitSortKey::NoKind;
   key.plain = IsPlain(trait);
   key.present = present;
-  if (key.plain) {
-    bool worded = false;
+  const CompositeValueHolder* composite = key.plain ? nullptr : PlainCompositeOf(trait);
+  bool worded = false;
+  if (key.plain || composite != nullptr)
     KindAndWordOf(trait.GetValue(), key.kind, key.word, worded);
-    key.worded = worded;
+  if (composite != nullptr && !composite->GetItems().empty()) {
+    KindAndWordOf(composite->GetItems().front()->GetValue(), key.firstKind, key.word, worded);
+    key.single = composite->GetItems().size() == 1;
   }
+  key.worded = worded;
   return key;
 }
 
@@ -215,8 +255,14 @@ std::weak_ordering OrderKeys(const TraitSortKey& left, const TraitSortKey& right
   }
   if (left.kind != right.kind && left.kind != TraitSortKey::NoKind && right.kind != TraitSortKey::NoKind)
     return left.kind <=> right.kind;
-  if (left.worded && right.worded)
-    return left.word <=> right.word;
+  if (left.worded && right.worded) {
+    // Plain composites of one name have one sequence of names, so their first values pair, and only where those are
+    // equivalent do the rest decide.
+    if (left.firstKind != right.firstKind)
+      return left.firstKind <=> right.firstKind;
+    if (left.word != right.word || left.firstKind == TraitSortKey::NoKind || left.single)
+      return left.word <=> right.word;
+  }
   return OrderPlainTraits(traits[left], traits[right]);
 }
 
@@ -666,26 +712,38 @@ void TraitPlacer::MakeRoomForOneMore() {
 }
 
 // Whether the sort comes to the place that the search of `Add` would find for the trait, with no comparison that can
-// raise: where the search would compare its unit with no other, or it and all others of its name are plain. Notes the
-// name of a trait that may wait, and whether its traits are all plain, for those that follow.
+// raise: where the search would compare its unit with no other, or it and all others of its name are sortable. Notes
+// the name of a trait that may wait, whether its traits are all sortable, and the first plain composite among them,
+// for those that follow.
 //
-// Units are only ever compared with those of traits of the same name. A plain one meets plain ones in a total order,
-// and a unit that meets none is placed by its name alone. Waiting reads names and units that `Add` might not, so only
-// traits of ours wait, and only in a holder that has none but ours.
+// Units are only ever compared with those of traits of the same name. A plain one meets plain ones, and plain
+// composites of one sequence of names, in a total order, and a unit that meets none is placed by its name alone.
+// Waiting reads names and units that `Add` might not, so only traits of ours wait, and only in a holder that has none
+// but ours.
 bool TraitPlacer::MayWait(const View::Trait& trait) {
   if (AsOwn<TraitHolder>(trait) == nullptr || !HoldsOnlyOwnTraits())
     return false;
-  const bool plain = IsPlain(trait);
-  const auto known = plainByName_.lower_bound(&trait.GetName());
-  if (known != plainByName_.end() && *known->first == trait.GetName())
-    return known->second && plain;
+  const auto known = sortableByName_.lower_bound(&trait.GetName());
+  if (known != sortableByName_.end() && *known->first == trait.GetName())
+    return known->second.sortable && known->second.Joins(trait);
 
+  SortableRun run;
+  const bool sortable = run.Joins(trait);
   const TraitSpan named = holder_.FindNamed(trait.GetName());
-  const bool allPlain = plain && std::ranges::all_of(named, [](const View::Trait* other) { return IsPlain(*other); });
-  if (!named.empty() && !allPlain)
+  run.sortable = sortable && std::ranges::all_of(named, [&](const View::Trait* other) { return run.Joins(*other); });
+  if (!named.empty() && !run.sortable)
     return false;
-  plainByName_.emplace_hint(known, &trait.GetName(), allPlain);
+  sortableByName_.emplace_hint(known, &trait.GetName(), run);
   return true;
+}
+
+bool TraitPlacer::SortableRun::Joins(const View::Trait& trait) {
+  const CompositeValueHolder* composite = PlainCompositeOf(trait);
+  if (composite == nullptr)
+    return IsPlain(trait);
+  if (shape == nullptr)
+    shape = composite;
+  return SameSequences(shape->GetItems(), composite->GetItems());
 }
 
 bool TraitPlacer::HoldsOnlyOwnTraits() {
@@ -696,7 +754,7 @@ bool TraitPlacer::HoldsOnlyOwnTraits() {
   return *holdsOnlyOwn_;
 }
 
-// Replaying the traits that waited compares each with plain ones of its name, or with none, in the order that can't
+// Replaying the traits that waited compares each with sortable ones of its name, or with none, in the order that can't
 // raise.
 void TraitPlacer::StartReplaying() {
   const TraitSpan present = holder_.GetItems();
@@ -722,12 +780,12 @@ void TraitPlacer::StartReplaying() {
 }
 
 void TraitPlacer::ForgetNames() noexcept {
-  plainByName_.clear();
+  sortableByName_.clear();
   namesMemory_.release();
 }
 
-// Without reading the traits of the tree where their keys tell the order. A trait that waited is plain, so its key
-// needs no long names nor sequences, and can't throw: the replay of those that waited can't fail. Where the keys
+// Without reading the traits of the tree where their keys tell the order. A trait that waited is sortable, and its key
+// is made without tables, so it can't throw: the replay of those that waited can't fail. Where the keys
 // seldom tell, as among units that bear traits, reading them costs more than it saves, and they are no longer made.
 bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
   constexpr std::size_t Trial = 4096;

@@ -107,8 +107,8 @@ class TraitPlacer {
   bool MayWait(const View::Trait& trait);
   bool HoldsOnlyOwnTraits();
   void StartReplaying();
-  // A trait that waited is placed in the order of plain traits, as it meets only plain traits of its name, or none; the
-  // others in the order that `Add` compares by.
+  // A trait that waited is placed in the order of plain traits, as it meets only sortable traits of its name, or none;
+  // the others in the order that `Add` compares by.
   bool PlaceInTree(const View::Trait& trait, bool waited);
   void ForgetNames() noexcept;
 
@@ -120,13 +120,24 @@ class TraitPlacer {
   // wait for a sort. From then on they are in the tree, where each that follows is placed as it comes.
   std::vector<Construction::TraitPtr> waiting_;
 
+  // The traits of one name, as far as the sort is concerned: whether they are all plain (see
+  // `TraitsHolder::HoldsOnlyPlainTraits`) or plain composites, and the first of those composites, whose sequence of
+  // names every other must have. It belongs to one of the traits, which stay while the name is known.
+  struct SortableRun {
+    // Whether the trait keeps the run sortable; the first composite to join sets the sequence.
+    bool Joins(const View::Trait& trait);
+
+    bool sortable = true;
+    const CompositeValueHolder* shape = nullptr;
+  };
+
   // For the sort: what it reads of each waiting trait and room for a copy of that, and for every name that the holder
-  // or a waiting trait has, whether all its traits are plain (see `TraitsHolder::HoldsOnlyPlainTraits`).
+  // or a waiting trait has, whether its traits are sortable.
   std::vector<TraitSortKey> keys_;
   std::vector<TraitSortKey> keyBuffer_;
   // Entries are only ever dropped all at once. Named, as the process's default resource is the host's to set.
   std::pmr::monotonic_buffer_resource namesMemory_{std::pmr::new_delete_resource()};
-  std::pmr::map<const Title*, bool, ByName> plainByName_{&namesMemory_};
+  std::pmr::map<const Title*, SortableRun, ByName> sortableByName_{&namesMemory_};
 
   std::optional<bool> holdsOnlyOwn_;  // Found out once the holder's list stands still.
   std::unique_ptr<Tree> tree_;

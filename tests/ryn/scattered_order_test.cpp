@@ -341,6 +341,72 @@ TEST_P(ScatteredOrder, TraitsThatTieInWhatThePlacerReadsOfThemArePlacedAsAddPlac
   }
 }
 
+// Composites without traits whose values are plain scalars are in a total order where they have one sequence of names,
+// and so are sorted beside the plain units of their name. A composite of another sequence, or one that is not plain,
+// sends all that waited to the search of `Add` as it comes. The first values of composites often tie, or differ only in
+// kind, so that the rest of their values decide.
+TEST_P(ScatteredOrder, PlainCompositesOfOneSequenceOfNamesArePlacedAsAddPlacesThem) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The first three form a cycle: {b} < {a, b} < {a, c} < {b}.
+  const std::vector<std::vector<std::string>> sequences = {{"b"}, {"a", "b"}, {"a", "c"}, {"", "abcdefghij", "w"}};
+  const std::vector<std::string> traitNames = {"k", "m", "abcdefghi"};
+  for (std::uint32_t seed = 0; seed < 60 && !HasFailure(); ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 engine(seed);
+    const auto below = [&](std::size_t bound) { return engine() % bound; };
+    const auto value = [&]() -> Tree {
+      switch (below(8)) {
+        case 0:
+          return below(2) == 0 ? Tree(0.0) : Tree(-0.0);
+        case 1:
+          return Nil();
+        case 2:
+          return below(2) == 0;
+        case 3:
+          return below(2) == 0 ? "s" : "t";
+        case 4:
+          return Byte(static_cast<Kind::Byte>(below(2)));
+        case 5:
+          return 1.5;
+        default:
+          return static_cast<int>(below(3));
+      }
+    };
+    const auto composite = [&](const std::vector<std::string>& names) {
+      std::vector<Member> members;
+      for (const std::string& name : names)
+        members.push_back({name, value()});
+      return CompositeOf(members);
+    };
+    // What ends the sort of a name's traits: another sequence of names, a value that bears a trait, a NaN, a trait of
+    // the composite itself.
+    const auto breaker = [&]() -> Tree {
+      switch (seed % 4) {
+        case 1:
+          return composite(sequences[(seed / 4 + 1) % sequences.size()]);
+        case 2:
+          return Composite({{"v", Tree(1).With("t")}});
+        case 3:
+          return Composite({{"v", nan}});
+        default:
+          return Composite({{"v", 1}}).With("t");
+      }
+    };
+    const Construction::UnitPtr root = factory_->CreateNil();
+    for (int trait = 0; trait < 300; ++trait) {
+      const std::size_t named = below(traitNames.size());
+      // From the breaker on, those seeds mix the sequences of the cycle.
+      const bool mixed = seed % 4 == 1 && trait > 200;
+      const std::vector<std::string>& names = sequences[mixed ? below(3) : (named + seed) % sequences.size()];
+      const Tree unit = trait == 200 && seed % 3 != 0 ? breaker()
+                        : below(5) == 0               ? (below(4) == 0 ? Array(value(), value()) : value())
+                                                      : composite(names);
+      root->GetTraits().Add(factory_->CreateTrait(Title(traitNames[named]), unit.Copy(*factory_)));
+    }
+    LoadScrambled(seed, *root);
+  }
+}
+
 // Units whose traits bear traits in turn, level after level, are ranked by the comparisons of every level above them,
 // which share what they learn for as long as the load or the copy lasts. Many traits are equal to one before them and
 // dropped. Composites of different names form cycles in the order, so the place of a trait depends on every answer.
