@@ -117,9 +117,10 @@ struct Memo {
   std::size_t openScopes = 0;
   std::size_t lastingScopes = 0;        // Of those open.
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
-  // Some hash ran out of stack. Until the last scope closes, or none but lasting ones are left, the searches test each
-  // unit.
-  bool outOfStack = false;
+  // The frame with the most room from which some hash ran out of stack, or zero. Until the last scope closes, or none
+  // but lasting ones are left, the searches inside the deep tree that ran out, with less than half that room, test
+  // each unit; those beside it hash as before, as another unit's hash may need far less stack.
+  std::uintptr_t outOfStackFrom = 0;
 };
 
 // Initial-exec, as the other models may allocate on a thread's first access and end the process if they can't.
@@ -369,13 +370,21 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
 // with. So a run gives its leading name and the set of its traits' hashes, in ascending order and each once.
 //
 // The hashes of trait units are left with the scope, where a search nested in this one finds them.
+// Whether a hash from this frame is not worth trying, as one that started with at least twice its room ran out.
+bool DeepBelowAFailure(std::uintptr_t frame) {
+  if (memo == nullptr || memo->outOfStackFrom == 0)
+    return false;
+  const std::uintptr_t failedWith = Common::StackRoomBelow(memo->outOfStackFrom);
+  return failedWith <= UINTPTR_MAX / 2 && Common::StackRoomBelow(frame) < failedWith / 2;
+}
+
 class UnitHasher {
  public:
   // An index's scope keeps the hashes of its own units too, as the searches after it often ask for them again.
   UnitHasher(HashScope* scope, bool keepsTops) : scope_(scope), keepsTops_(keepsTops) {}
 
   // False for a unit that is not ours throughout, or one too deep for the stack that is left, so that the search
-  // tests each unit, as it would without hashes, and comes to the same end.
+  // tests each unit, as it would without hashes, and comes to the same end. `RanOutOfStack` tells the two apart.
   bool Whole(const View::Unit& unit, std::uint64_t& hash) {
     return Guarded([&] { return WholeInside(unit, hash, keepsTops_); });
   }
@@ -396,18 +405,25 @@ class UnitHasher {
     });
   }
 
+  // Whether the last hash that failed did so for the stack that was left, rather than for a unit that is not ours.
+  bool RanOutOfStack() const { return ranOutOfStack_; }
+
  private:
   template <class Encode>
   bool Guarded(Encode encode) {
-    if (memo != nullptr && memo->outOfStack)
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (DeepBelowAFailure(frame)) {
+      ranOutOfStack_ = true;
       return false;
+    }
     try {
       return encode();
     } catch (const Common::Error& error) {
       if (error.GetCode() != Common::ErrorCode::General)
         throw;
       if (memo != nullptr)
-        memo->outOfStack = true;
+        memo->outOfStackFrom = std::max(memo->outOfStackFrom, frame);
+      ranOutOfStack_ = true;
       return false;
     }
   }
@@ -430,8 +446,10 @@ class UnitHasher {
             hash = found->hash;
             return true;
           }
-          if (!WorthTryingAgain(frame, found->outOfStackFrom))
+          if (!WorthTryingAgain(frame, found->outOfStackFrom)) {
+            ranOutOfStack_ = true;
             return false;
+          }
         }
       }
       Hasher out(ProcessKeys().sip);
@@ -582,6 +600,7 @@ class UnitHasher {
 
   HashScope* scope_;
   bool keepsTops_;
+  bool ranOutOfStack_ = false;
 };
 
 std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
@@ -621,7 +640,7 @@ HashScope::~HashScope() {
     delete memo;
     memo = nullptr;
   } else if (memo->openScopes == memo->lastingScopes) {
-    memo->outOfStack = false;
+    memo->outOfStackFrom = 0;
   }
 }
 
@@ -655,13 +674,20 @@ void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Er
 
 bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   std::uint64_t hash = 0;
-  if (!HashOf(unit, *scope_, hash)) {
-    entries_.clear();
-    scope_.reset();
-    return false;
+  switch (HashOf(unit, *scope_, hash)) {
+    case Outcome::Hashed:
+      entries_.emplace_back(hash, place);
+      return true;
+    case Outcome::TooDeep:
+      deep_.push_back(place);
+      return true;
+    case Outcome::NotOurs:
+      break;
   }
-  entries_.emplace_back(hash, place);
-  return true;
+  entries_.clear();
+  deep_.clear();
+  scope_.reset();
+  return false;
 }
 
 void UnitIndex::Finish() {
@@ -670,9 +696,11 @@ void UnitIndex::Finish() {
 }
 
 // The index's own units are kept with its scope, and so is a wanted unit where a lasting scope will take it over.
-bool UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
+UnitIndex::Outcome UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
   UnitHasher hasher(&scope, (scope_ && &scope == &*scope_) || memo->lasting != nullptr);
-  return hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash);
+  if (hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash))
+    return Outcome::Hashed;
+  return hasher.RanOutOfStack() ? Outcome::TooDeep : Outcome::NotOurs;
 }
 
 std::span<const UnitIndex::Entry> UnitIndex::Bucket(std::uint64_t hash) const {

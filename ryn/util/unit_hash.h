@@ -135,9 +135,9 @@ class UnitIndex : public Common::NonCopyable {
   // Whether the places are many and all their units ours, so that a look-up of a unit of ours goes by its hash.
   bool HasHashes() const { return indexed_; }
 
-  // Calls `visit` with the places whose units share the wanted unit's hash, in their order, until it returns true,
-  // and tells whether it did. Nothing, and no call, if the index can't tell: the places are few, or some unit of
-  // theirs, or the wanted one, is not ours.
+  // Calls `visit` with the places whose units share the wanted unit's hash, and those whose units were too deep to
+  // hash, in their order, until it returns true, and tells whether it did. Nothing, and no call, if the index can't
+  // tell: the places are few, or some unit of theirs is not ours, or the wanted one is not ours or too deep to hash.
   template <class Visit>
   std::optional<bool> FindByHash(const View::Unit& wanted, Visit visit) const {
     if (!indexed_)
@@ -154,11 +154,16 @@ class UnitIndex : public Common::NonCopyable {
     if (!indexed_)
       return std::nullopt;
     std::uint64_t hash = 0;
-    if (!HashOf(wanted, lookUp, hash))
+    if (HashOf(wanted, lookUp, hash) != Outcome::Hashed)
       return std::nullopt;
-    for (const Entry& entry : Bucket(hash))
-      if (visit(entry.second))
+    const std::span<const Entry> bucket = Bucket(hash);
+    auto entry = bucket.begin();
+    auto deep = deep_.begin();
+    while (entry != bucket.end() || deep != deep_.end()) {
+      const bool fromBucket = deep == deep_.end() || (entry != bucket.end() && entry->second < *deep);
+      if (visit(fromBucket ? (entry++)->second : *deep++))
         return true;
+    }
     return false;
   }
 
@@ -176,11 +181,12 @@ class UnitIndex : public Common::NonCopyable {
  private:
   using Entry = std::pair<std::uint64_t, std::size_t>;  // A hash, and the place of the unit that has it.
 
-  // False, and no index, if the unit is not ours.
+  enum class Outcome { Hashed, NotOurs, TooDeep };
+
+  // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any.
   bool Add(const View::Unit& unit, std::size_t place);
   void Finish();
-  // False if the unit is not ours.
-  bool HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
+  Outcome HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
   std::span<const Entry> Bucket(std::uint64_t hash) const;
 
   std::size_t count_;
@@ -188,6 +194,7 @@ class UnitIndex : public Common::NonCopyable {
   bool indexed_ = false;
   std::optional<HashScope> scope_;  // Of the units at the places, while the index lives.
   std::vector<Entry> entries_;
+  std::vector<std::size_t> deep_;  // The places whose units were too deep to hash, in their order.
 };
 
 // SipHash with `C` rounds for each eight bytes and `D` to finish, over bytes that come in any pieces. Eight bytes

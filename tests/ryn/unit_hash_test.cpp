@@ -20,6 +20,7 @@
 #include "common/error_record.h"
 #include "common/flat_error.h"
 #include "ryn/trait_list.h"
+#include "ryn/util/array_utils.h"
 #include "ryn/util/compare.h"
 #include "ryn/util/copy.h"
 #include "ryn/util/enumerate.h"
@@ -30,12 +31,49 @@
 #include "ryn/util/value_getter.h"
 #include "ryn/util/value_type.h"
 #include "tests/ryn/fleeting_unit.h"
+#include "tests/support/run_on_thread.h"
 #include "tests/support/trees.h"
 
 namespace Ryn::Testing {
 namespace {
 
 using Construction::UnitPtr;
+
+// A unit too deep to hash where the stack is short stays in the index, met by every look-up in its place among those
+// that share the wanted unit's hash, as it may equal any; the units after it are hashed as before, and a wanted unit
+// too deep to hash leaves the search to the caller.
+TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
+  RunOnThread(1 << 20, [] {
+    UnitPtr deep = Nil().Copy();
+    for (int level = 0; level < 20'000; ++level) {
+      UnitPtr outer = Factory().CreateArray();
+      AppendArrayElement(*outer, std::move(deep));
+      deep = std::move(outer);
+    }
+    std::vector<UnitPtr> units;
+    for (int place = 0; place < 40; ++place)
+      units.push_back(place == 17 ? std::move(deep) : Composite({{"k", place}}).Copy());
+    const Util::UnitIndex index(units.size(), Util::Hashing::WholeUnits,
+                                [&](std::size_t place) { return units[place].get(); });
+    ASSERT_TRUE(index.HasHashes());
+
+    const auto visits = [&](const View::Unit& wanted, std::size_t stopAt) {
+      std::vector<std::size_t> visited;
+      const std::optional<bool> found = index.FindByHash(wanted, [&](std::size_t place) {
+        visited.push_back(place);
+        return place == stopAt;
+      });
+      return std::pair(found, visited);
+    };
+    const Tree later = Composite({{"k", 30}});
+    EXPECT_EQ(visits(*later, 30), std::pair(std::optional(true), std::vector<std::size_t>{17, 30}));
+    const Tree earlier = Composite({{"k", 5}});
+    EXPECT_EQ(visits(*earlier, 5), std::pair(std::optional(true), std::vector<std::size_t>{5}));
+    const Tree missing = Composite({{"k", 99}});
+    EXPECT_EQ(visits(*missing, 99), std::pair(std::optional(false), std::vector<std::size_t>{17}));
+    EXPECT_EQ(visits(*units[17], 17), std::pair(std::optional<bool>(), std::vector<std::size_t>{}));
+  });
+}
 
 // The published example of SipHash-2-4: the key holds the bytes 0 to 15, and the message the bytes 0 to 14. The same
 // function with other rounds hashes units, so this pins what the rounds do and how bytes are taken, in any pieces.
