@@ -691,10 +691,48 @@ void RegisterTraitsBearingTraits() {
   }
 }
 
+// Two units with long runs of traits of one name, the second with a unit among them that is too deep to hash on a
+// stack of 8 MiB. Placing the second beside the first tests whether the two are equal, which searches one run for the
+// traits of the other through their hashes.
+Bytes BesideOneTooDeepToHash(std::size_t size) {
+  using namespace std::string_view_literals;
+  constexpr std::size_t Levels = 40'000;
+  constexpr std::size_t PerTrait = 26;
+  StreamWriter out;
+  out.Tags("U\0"sv);
+  for (const bool deep : {false, true}) {
+    out.Tags("T").String("s").Tags("U\0"sv).Tags("T").String("t").Tags("U\0"sv);
+    if (deep) {
+      out.Tags("T").String("r").Tags("UCP").String("a");
+      for (std::size_t level = 0; level < Levels; ++level)
+        out.Tags("UA");
+      out.Tags("U\0E"sv);
+      for (std::size_t level = 0; level < Levels; ++level)
+        out.Tags("E");
+      out.Tags("E");
+    }
+    for (std::uint32_t i = 0; i < size / 2 / PerTrait; ++i)
+      out.Tags("T").String("r").Tags("UCP").String("k").Tags("U").DWord(i).Tags("EE");
+    out.Tags("E").Tags("T").String("z").Tags("U\0E"sv).Tags("E");
+  }
+  return std::move(out.Tags("E").bytes);
+}
+
+constexpr const char* DeepName = "two runs of traits of one name, one of them beside a unit too deep to hash";
+
+void RegisterBesideOneTooDeepToHash() {
+  for (const std::size_t size : Sizes) {
+    const Bytes bytes = BesideOneTooDeepToHash(size);
+    Measure(NameOf("hostile load", DeepName, std::to_string(size)), [bytes] { return Load(bytes); });
+  }
+}
+
 void PrintTraitsBearingTraits(const Results& results) {
   std::puts("\n| shape | load 2 MiB | load 16 MiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", BearingName);
   PrintTimes(results, "hostile load", BearingName);
+  std::printf("\n| %s |", DeepName);
+  PrintTimes(results, "hostile load", DeepName);
   std::puts("\n\n| pair of trees | compare 16 KiB | compare 128 KiB | growth | diff 16 KiB | diff 128 KiB | growth |");
   std::puts("|---|---|---|---|---|---|---|");
   std::printf("| %s, differing at the innermost |", BearingName);
@@ -756,6 +794,7 @@ void RegisterHostileShapes() {
   RegisterGatheredTraits();
   RegisterCyclicTraits();
   RegisterTraitsBearingTraits();
+  RegisterBesideOneTooDeepToHash();
   for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
