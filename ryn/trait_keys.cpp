@@ -131,8 +131,9 @@ bool SameNames(bool leftWhole, std::uint32_t leftNumber, bool rightWhole, std::u
 // names from there on all lie among its own later ones, which can't be where the other side has at least as many
 // names. Comparing the names reads values only as the names pair up, and nobody else's code where those are plain.
 // Where the names are the same throughout, the first values that differ decide.
-std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const TraitKey& right) {
-  Common::CheckStackDepth();
+std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const TraitKey& right, StackGuard guard) {
+  if (guard == StackGuard::AsTheComparison)
+    Common::CheckStackDepth();
   if (left.size == 0 || right.size == 0) {
     if (left.size == right.size)
       return std::nullopt;
@@ -262,7 +263,7 @@ TraitKey KeyOfTrait(const View::Trait& trait, KeyTables* tables) {
 
 // The comparison of `Add` compares the names, then the values of the units, and reads their traits only where the
 // values tie. Values of different kinds are ordered by their kinds alone.
-std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitKey& right) {
+std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitKey& right, StackGuard guard) {
   if (!left.ours || !right.ours)
     return std::nullopt;
   if (left.name != right.name)
@@ -273,7 +274,7 @@ std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitK
   if (left.kind != right.kind)
     return left.kind <=> right.kind;
   if (left.composite && right.composite)
-    return OrderComposites(left, right);
+    return OrderComposites(left, right, guard);
   if (!left.composite && !right.composite && left.worded && right.worded && left.word != right.word)
     return left.word <=> right.word;
   return std::nullopt;

@@ -110,8 +110,13 @@ class KeyTables {
 // std::bad_alloc, having kept nothing in them; what the key brought to them stays only once it is kept.
 TraitKey KeyOfTrait(const View::Trait& trait, KeyTables* tables);
 
-// The order of the two traits that `Add` compares by, where their keys tell it; nothing otherwise. It may throw where
-// that comparison would, as it guards the depth of the stack as the comparison of two composites does.
-std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitKey& right);
+// Whether the keys of two composites guard the depth of the stack as their comparison does. Plain composites of one
+// sequence of names, which are sorted with plain units, are compared without: nothing in them lies deeper.
+enum class StackGuard { AsTheComparison, None };
+
+// The order of the two traits that `Add` compares by, where their keys tell it; nothing otherwise. With
+// `StackGuard::AsTheComparison`, it may throw where that comparison would.
+std::optional<std::weak_ordering> OrderByKeys(const TraitKey& left, const TraitKey& right,
+                                              StackGuard guard = StackGuard::AsTheComparison);
 
 }  // namespace Ryn

@@ -784,8 +784,9 @@ void TraitPlacer::ForgetNames() noexcept {
   namesMemory_.release();
 }
 
-// Without reading the traits of the tree where their keys tell the order. A trait that waited is sortable, and its key
-// is made without tables, so it can't throw: the replay of those that waited can't fail. Where the keys
+// Without reading the traits of the tree where their keys tell the order. A trait that waited is sortable, its key is
+// made without tables, and its name's traits are compared without guarding the stack, so it can't throw: the replay of
+// those that waited can't fail. Where the keys
 // seldom tell, as among units that bear traits, reading them costs more than it saves, and they are no longer made.
 bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
   constexpr std::size_t Trial = 4096;
@@ -798,7 +799,8 @@ bool TraitPlacer::PlaceInTree(const View::Trait& trait, bool waited) {
     const Tree::Entry entry = tree_->At(position);
     if (keysServe_) {
       ++keyProbes_;
-      if (const std::optional<std::weak_ordering> known = OrderByKeys(*entry.key, key)) {
+      if (const std::optional<std::weak_ordering> known =
+              OrderByKeys(*entry.key, key, waited ? StackGuard::None : StackGuard::AsTheComparison)) {
         ++keyDecisions_;
         return Probe{known};
       }

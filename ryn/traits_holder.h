@@ -71,9 +71,9 @@ struct TraitSortKey;
 
 // Adds traits to one of our holders with the outcome of its `Add` for one after the other, and with the same
 // comparisons at the same moments, so that an error of one of them comes where `Add` would raise it. Traits that
-// wait are the exception: they are ordered in a way that can't raise, so an array among plain traits that `Add` would
-// have compared at the very end of the stack, and refused, is placed. A long run of traits costs no shift of the list
-// for each.
+// wait are the exception: they are ordered in a way that can't raise, so an array or a composite among plain traits
+// that `Add` would have compared at the very end of the stack, and refused, is placed. A long run of traits costs no
+// shift of the list for each.
 //
 // The first few go straight in, by `Add`, so nobody may be walking the holder's list while they come. The others wait
 // here, and the holder's list changes only at `Commit`, which can't fail and needs no memory: whatever an error cuts

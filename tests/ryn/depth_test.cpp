@@ -1,4 +1,5 @@
 // No tree, however deep, may crash or hang the process.
+#include <alloca.h>
 #include <gtest/gtest.h>
 #include <ucontext.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stack_guard.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/assign.h"
 #include "ryn/util/compare.h"
@@ -242,6 +244,60 @@ TEST(DeepTrees, DestructionNeedsNeitherStackNorMemory) {
   }
   EXPECT_EQ(::Testing::LiveAllocationCount(), liveBefore);
   EXPECT_EQ(attempts, 0U);
+}
+
+// Leaves `room` bytes of the stack before the guard raises, and runs `work` there.
+[[gnu::noinline]] void WithRoomLeft(std::size_t room, const std::function<void()>& work) {
+  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const std::uintptr_t left = Common::StackRoomBelow(frame);
+  if (left > room + 4 * KiB) {
+    volatile char* taken = static_cast<char*>(alloca(left - room));
+    taken[0] = 0;
+  }
+  work();
+}
+
+// Composites of one sequence of names wait beside plain traits, and a trait that can't wait makes the placer replay
+// them by their keys. Near the end of the stack a copy of such traits raises, with nothing left behind, or gives the
+// tree: the replay itself can't raise, as nothing in those composites lies deeper.
+TEST(DeepTrees, TraitsThatWaitedAreReplayedAtTheEndOfTheStackWithNothingLeftBehind) {
+  UnitPtr root = Nil().Copy();
+  for (int i = 0; i < 16; ++i)
+    Util::AddTrait(*root, Title("a" + std::to_string(100 + i)), Nil().Copy(), Factory());
+  for (int i = 0; i < 6; ++i)
+    Util::AddTrait(*root, Title("k"), Composite({{"a", i}, {"b", i}}).Copy(), Factory());
+  Util::AddTrait(*root, Title("k"), Composite({{"c", 0}}).Copy(), Factory());
+  std::vector<unsigned char> expected;
+  Util::SerializeUnit(*root, expected);
+
+  std::size_t raised = 0;
+  std::size_t copiedInARow = 0;
+  // The first error that the process raises makes what it keeps for all of them.
+  RunOnThread(MiB, [&] {
+    Common::CheckStackDepth();
+    WithRoomLeft(0, [&] { EXPECT_THROW(Util::CopyUnit(*root, Factory()), Common::Error); });
+  });
+  for (std::size_t room = 0; copiedInARow < 32 && room < 256 * KiB && !HasFailure(); room += 16) {
+    const std::size_t live = ::Testing::LiveAllocationCount();
+    RunOnThread(MiB, [&] {
+      Common::CheckStackDepth();
+      WithRoomLeft(room, [&] {
+        try {
+          const UnitPtr copy = Util::CopyUnit(*root, Factory());
+          std::vector<unsigned char> bytes;
+          Util::SerializeUnit(*copy, bytes);
+          EXPECT_EQ(bytes, expected) << "with " << room << " bytes left";
+          ++copiedInARow;
+        } catch (const Common::Error&) {
+          ++raised;
+          copiedInARow = 0;
+        }
+      });
+    });
+    EXPECT_EQ(::Testing::LiveAllocationCount(), live) << "with " << room << " bytes left";
+  }
+  EXPECT_GT(raised, 0U);
+  EXPECT_EQ(copiedInARow, 32U);
 }
 
 // A nil with traits a:0 .. a:size-1 and one composite trait of the given name, so that not all of them are plain.
