@@ -104,6 +104,7 @@ std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
 struct Known {
   std::uint64_t hash = 0;
   std::uintptr_t outOfStackFrom = 0;  // Zero where the hash is known.
+  bool oursThroughout = false;        // Found out of one that ran out, so that a search may keep it.
 };
 
 bool WorthTryingAgain(std::uintptr_t frame, std::uintptr_t failedFrom) {
@@ -386,6 +387,7 @@ class UnitHasher {
   // False for a unit that is not ours throughout, or one too deep for the stack that is left, so that the search
   // tests each unit, as it would without hashes, and comes to the same end. `RanOutOfStack` tells the two apart.
   bool Whole(const View::Unit& unit, std::uint64_t& hash) {
+    top_ = &unit;
     return Guarded([&] { return WholeInside(unit, hash, keepsTops_); });
   }
 
@@ -405,8 +407,12 @@ class UnitHasher {
     });
   }
 
-  // Whether the last hash that failed did so for the stack that was left, rather than for a unit that is not ours.
+  // Whether the hash failed for the stack that was left, rather than for a unit that is not ours. Such a unit may
+  // still hold one that is not ours further down: `KnownOurs` tells that it doesn't, where that was found out before,
+  // and `TriedNow` that this hash walked down as far as the stack let it, rather than giving up at once.
   bool RanOutOfStack() const { return ranOutOfStack_; }
+  bool KnownOurs() const { return knownOurs_; }
+  bool TriedNow() const { return triedNow_; }
 
  private:
   template <class Encode>
@@ -424,6 +430,7 @@ class UnitHasher {
       if (memo != nullptr)
         memo->outOfStackFrom = std::max(memo->outOfStackFrom, frame);
       ranOutOfStack_ = true;
+      triedNow_ = true;
       return false;
     }
   }
@@ -448,6 +455,7 @@ class UnitHasher {
           }
           if (!WorthTryingAgain(frame, found->outOfStackFrom)) {
             ranOutOfStack_ = true;
+            knownOurs_ = &unit == top_ && found->oursThroughout;
             return false;
           }
         }
@@ -600,7 +608,10 @@ class UnitHasher {
 
   HashScope* scope_;
   bool keepsTops_;
+  const View::Unit* top_ = nullptr;  // The unit whose whole hash is asked for.
   bool ranOutOfStack_ = false;
+  bool knownOurs_ = false;
+  bool triedNow_ = false;
 };
 
 std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
@@ -696,11 +707,26 @@ void UnitIndex::Finish() {
 }
 
 // The index's own units are kept with its scope, and so is a wanted unit where a lasting scope will take it over.
+// A unit too deep to hash is kept only once it is known to be ours throughout, as one that holds a unit of another
+// implementation further down must see the calls of the plain search. That is found out where its hash has just walked
+// down as far as it could, and noted with the unit's failed hash, so that later searches from as little room keep it
+// without walking it again; where a hash is not even tried, the search goes without hashes, as it did.
 UnitIndex::Outcome UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
   UnitHasher hasher(&scope, (scope_ && &scope == &*scope_) || memo->lasting != nullptr);
   if (hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash))
     return Outcome::Hashed;
-  return hasher.RanOutOfStack() ? Outcome::TooDeep : Outcome::NotOurs;
+  if (!hasher.RanOutOfStack())
+    return Outcome::NotOurs;
+  if (hasher.KnownOurs())
+    return Outcome::TooDeep;
+  if (!hasher.TriedNow())
+    return Outcome::NotOurs;
+  OwnershipKnown known;
+  if (!IsOursThroughout(unit, known))
+    return Outcome::NotOurs;
+  if (Known* noted = memo->hashes.Find(&unit); noted != nullptr && noted->outOfStackFrom != 0)
+    noted->oursThroughout = true;
+  return Outcome::TooDeep;
 }
 
 std::span<const UnitIndex::Entry> UnitIndex::Bucket(std::uint64_t hash) const {

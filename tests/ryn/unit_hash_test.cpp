@@ -31,6 +31,7 @@
 #include "ryn/util/value_getter.h"
 #include "ryn/util/value_type.h"
 #include "tests/ryn/fleeting_unit.h"
+#include "tests/ryn/foreign_unit.h"
 #include "tests/support/run_on_thread.h"
 #include "tests/support/trees.h"
 
@@ -435,6 +436,42 @@ TEST(ForeignUnits, SeeThePlainMatchOfRunsInOurOwnUnits) {
     const auto included = calls([&] { return Util::TraitsIncluded(l, r); });
     EXPECT_EQ(included, calls([&] { return Plainly::TraitsIncluded(l, r); })) << left << " against " << right;
   }
+}
+
+// A unit too deep to hash that holds a trait of another implementation below the depth where its hash ran out: the
+// searches of the runs must test it as the plain search does, so that the trait is read as often.
+TEST(ForeignUnits, BelowAUnitTooDeepToHashSeeThePlainMatchOfRuns) {
+  RunOnThread(1 << 20, [] {
+    int reads = 0;
+    UnitPtr deep = Nest(Nesting::Arrays, 20'000);
+    UnitPtr counted = Factory().CreateNil();
+    counted->GetTraits().Add(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("w"), Tree(1).Copy()), reads));
+    Util::AddTrait(*deep, Title("v"), std::move(counted), Factory());
+    const auto marked = [](const Tree& element) { return Array(element).With("v", Nil().With("w", 1)); };
+
+    UnitPtr right = Factory().CreateNil();
+    Util::AddTraitCopy(*right, Title("t"), Array(Nil()), Factory());
+    Util::AddTraitCopy(*right, Title("t"), marked(Nil()), Factory());
+    Util::AddTraitCopy(*right, Title("t"), marked(5), Factory());
+    Util::AddTrait(*right, Title("t"), std::move(deep), Factory());
+    UnitPtr left = Factory().CreateNil();
+    Util::AddTraitCopy(*left, Title("t"), marked(Nil()), Factory());
+    Util::AddTraitCopy(*left, Title("t"), marked(5), Factory());
+    for (int i = 0; i < 10; ++i) {
+      Util::AddTraitCopy(*right, Title("t"), Array(Composite({{"a", i}})), Factory());
+      Util::AddTraitCopy(*left, Title("t"), Array(Composite({{"a", i == 5 ? 50 : i}})), Factory());
+    }
+    const auto counting = [&](auto match) {
+      reads = 0;
+      const bool matched = match();
+      return std::pair(matched, reads);
+    };
+    const auto equal = counting([&] { return Util::TraitsEqual(*left, *right); });
+    EXPECT_EQ(equal, counting([&] { return Plainly::TraitsEqual(*left, *right); }));
+    EXPECT_GT(equal.second, 0);
+    EXPECT_EQ(counting([&] { return Util::TraitsIncluded(*left, *right); }),
+              counting([&] { return Plainly::TraitsIncluded(*left, *right); }));
+  });
 }
 
 // A nil of another implementation whose collection hands out each trait of the backing as many times as it is told,
