@@ -415,10 +415,12 @@ class UnitHasher {
   bool TriedNow() const { return triedNow_; }
 
  private:
+  // A hash without a scope notes no unit that ran out, so it would walk such a unit again each time it is asked for:
+  // once any hash has run out, it is not tried until the scopes close.
   template <class Encode>
   bool Guarded(Encode encode) {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (DeepBelowAFailure(frame)) {
+    if (scope_ == nullptr ? memo != nullptr && memo->outOfStackFrom != 0 : DeepBelowAFailure(frame)) {
       ranOutOfStack_ = true;
       return false;
     }
