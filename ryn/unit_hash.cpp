@@ -330,6 +330,11 @@ bool IsOwnLeaf(const View::Unit& unit) {
 // A unit is answered once every unit inside it is: the walk opens it, goes through those that are not known yet, and
 // comes back to it. Its own list, rather than the stack, holds the units on the way.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
+  std::size_t unbounded = SIZE_MAX;
+  return *OursThroughoutWithin(unit, known, unbounded);
+}
+
+std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown& known, std::size_t& budget) {
   if (IsOwnLeaf(unit))
     return true;
   if (const bool* found = known.Find(&unit))
@@ -345,6 +350,9 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
     if (known.Find(&current) != nullptr) {
       steps.pop_back();
     } else if (!steps[at].opened) {
+      if (budget == 0)
+        return std::nullopt;
+      --budget;
       steps[at].opened = true;
       const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
         if (!IsOwnLeaf(inner) && known.Find(&inner) == nullptr)
@@ -685,6 +693,13 @@ bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
 // scope's list, where erasing it at the close erases nothing that a scope still open remembered.
 void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Erase(&unit); }
 
+// A place whose unit is too deep to hash is kept only once the unit is known to be ours throughout, as one that holds a
+// unit of another implementation further down must see the calls of the plain search. That takes a walk of the unit,
+// made where its hash has just walked down as far as the stack let it, and noted with its failed hash, so that later
+// searches from as little room keep it without walking it again; where the hash was not even tried, the search goes
+// without hashes, as it did. The walks of an index together read no more units than the square of its places, which
+// is what testing every pair, as the search does without hashes, costs: a deep tree whose levels each search the rest
+// of it is not walked whole at each.
 bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   std::uint64_t hash = 0;
   switch (HashOf(unit, *scope_, hash)) {
@@ -692,6 +707,12 @@ bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
       entries_.emplace_back(hash, place);
       return true;
     case Outcome::TooDeep:
+      if (KnownOursThroughout(unit)) {
+        deep_.push_back(place);
+        return true;
+      }
+      break;
+    case Outcome::TooDeepAndOurs:
       deep_.push_back(place);
       return true;
     case Outcome::NotOurs:
@@ -703,32 +724,29 @@ bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   return false;
 }
 
+bool UnitIndex::KnownOursThroughout(const View::Unit& unit) {
+  OwnershipKnown known;
+  const std::optional<bool> ours = OursThroughoutWithin(unit, known, walkBudget_);
+  if (!ours || !*ours)
+    return false;
+  if (Known* noted = memo->hashes.Find(&unit); noted != nullptr && noted->outOfStackFrom != 0)
+    noted->oursThroughout = true;
+  return true;
+}
+
 void UnitIndex::Finish() {
   std::ranges::sort(entries_);
   indexed_ = true;
 }
 
 // The index's own units are kept with its scope, and so is a wanted unit where a lasting scope will take it over.
-// A unit too deep to hash is kept only once it is known to be ours throughout, as one that holds a unit of another
-// implementation further down must see the calls of the plain search. That is found out where its hash has just walked
-// down as far as it could, and noted with the unit's failed hash, so that later searches from as little room keep it
-// without walking it again; where a hash is not even tried, the search goes without hashes, as it did.
 UnitIndex::Outcome UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
   UnitHasher hasher(&scope, (scope_ && &scope == &*scope_) || memo->lasting != nullptr);
   if (hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash))
     return Outcome::Hashed;
-  if (!hasher.RanOutOfStack())
-    return Outcome::NotOurs;
-  if (hasher.KnownOurs())
-    return Outcome::TooDeep;
-  if (!hasher.TriedNow())
-    return Outcome::NotOurs;
-  OwnershipKnown known;
-  if (!IsOursThroughout(unit, known))
-    return Outcome::NotOurs;
-  if (Known* noted = memo->hashes.Find(&unit); noted != nullptr && noted->outOfStackFrom != 0)
-    noted->oursThroughout = true;
-  return Outcome::TooDeep;
+  if (hasher.RanOutOfStack() && hasher.KnownOurs())
+    return Outcome::TooDeepAndOurs;
+  return hasher.RanOutOfStack() && hasher.TriedNow() ? Outcome::TooDeep : Outcome::NotOurs;
 }
 
 std::span<const UnitIndex::Entry> UnitIndex::Bucket(std::uint64_t hash) const {

@@ -15,6 +15,7 @@
 // each against each doesn't make, so a unit that is not ours, or that holds one anywhere inside, has no hash.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -54,6 +55,9 @@ using OwnershipKnown = AddressMap<View::Unit, bool>;
 // that each unit is looked at once however often it is asked about. Nothing of any unit is called to find out, and no
 // depth of units wants more stack.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known);
+// As `IsOursThroughout`, reading no more than `budget` units that are not plain leaves, which it counts down: nothing
+// where that is not enough.
+std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown& known, std::size_t& budget);
 
 // The unit of a trait of ours. For any other trait, a stand-in that has no hash, so that nothing of the trait is read
 // for an index or a look-up.
@@ -112,12 +116,15 @@ enum class Hashing : bool { WholeUnits, ValuesAlone };
 class UnitIndex : public Common::NonCopyable {
  public:
   static constexpr std::size_t FewUnits = 8;
+  // The units that the walks for the units too deep to hash may read in any index, however few its places.
+  static constexpr std::size_t MinimalWalk = 4096;
 
   // `unitAt(place)` gives the unit at each place below `count`, or null for a place that no look-up is to match. It
   // is asked only if the places are many, in their order, and not after a unit that is not ours, as there is then no
   // index. The units must stay as they are while the index lives.
   template <class UnitAt>
-  UnitIndex(std::size_t count, Hashing hashing, UnitAt unitAt) : count_(count), hashing_(hashing) {
+  UnitIndex(std::size_t count, Hashing hashing, UnitAt unitAt)
+      : count_(count), hashing_(hashing), walkBudget_(std::max<std::size_t>(count * count, MinimalWalk)) {
     if (count <= FewUnits)
       return;
     scope_.emplace();
@@ -181,10 +188,12 @@ class UnitIndex : public Common::NonCopyable {
  private:
   using Entry = std::pair<std::uint64_t, std::size_t>;  // A hash, and the place of the unit that has it.
 
-  enum class Outcome { Hashed, NotOurs, TooDeep };
+  // Too deep to hash, and known to be ours throughout, or not known to be.
+  enum class Outcome { Hashed, NotOurs, TooDeep, TooDeepAndOurs };
 
   // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any.
   bool Add(const View::Unit& unit, std::size_t place);
+  bool KnownOursThroughout(const View::Unit& unit);
   void Finish();
   Outcome HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
   std::span<const Entry> Bucket(std::uint64_t hash) const;
@@ -195,6 +204,7 @@ class UnitIndex : public Common::NonCopyable {
   std::optional<HashScope> scope_;  // Of the units at the places, while the index lives.
   std::vector<Entry> entries_;
   std::vector<std::size_t> deep_;  // The places whose units were too deep to hash, in their order.
+  std::size_t walkBudget_;         // The units that the walks of those may still read.
 };
 
 // SipHash with `C` rounds for each eight bytes and `D` to finish, over bytes that come in any pieces. Eight bytes

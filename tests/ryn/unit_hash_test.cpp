@@ -42,18 +42,28 @@ using Construction::UnitPtr;
 
 // A unit too deep to hash where the stack is short stays in the index, met by every look-up in its place among those
 // that share the wanted unit's hash, as it may equal any; the units after it are hashed as before, and a wanted unit
-// too deep to hash leaves the search to the caller.
+// too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which an index of few places, whose
+// pairs cost less to test than that walk, doesn't make: it goes without hashes.
 TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
   RunOnThread(1 << 20, [] {
-    UnitPtr deep = Nil().Copy();
-    for (int level = 0; level < 20'000; ++level) {
-      UnitPtr outer = Factory().CreateArray();
-      AppendArrayElement(*outer, std::move(deep));
-      deep = std::move(outer);
-    }
-    std::vector<UnitPtr> units;
-    for (int place = 0; place < 40; ++place)
-      units.push_back(place == 17 ? std::move(deep) : Composite({{"k", place}}).Copy());
+    const auto places = [](std::size_t count) {
+      UnitPtr deep = Nil().Copy();
+      for (int level = 0; level < 20'000; ++level) {
+        UnitPtr outer = Factory().CreateArray();
+        AppendArrayElement(*outer, std::move(deep));
+        deep = std::move(outer);
+      }
+      std::vector<UnitPtr> units;
+      for (std::size_t place = 0; place < count; ++place)
+        units.push_back(place == 17 ? std::move(deep) : Composite({{"k", static_cast<int>(place)}}).Copy());
+      return units;
+    };
+    const std::vector<UnitPtr> few = places(40);
+    EXPECT_FALSE(Util::UnitIndex(few.size(), Util::Hashing::WholeUnits, [&](std::size_t place) {
+                   return few[place].get();
+                 }).HasHashes());
+
+    const std::vector<UnitPtr> units = places(200);
     const Util::UnitIndex index(units.size(), Util::Hashing::WholeUnits,
                                 [&](std::size_t place) { return units[place].get(); });
     ASSERT_TRUE(index.HasHashes());
@@ -70,8 +80,8 @@ TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
     EXPECT_EQ(visits(*later, 30), std::pair(std::optional(true), std::vector<std::size_t>{17, 30}));
     const Tree earlier = Composite({{"k", 5}});
     EXPECT_EQ(visits(*earlier, 5), std::pair(std::optional(true), std::vector<std::size_t>{5}));
-    const Tree missing = Composite({{"k", 99}});
-    EXPECT_EQ(visits(*missing, 99), std::pair(std::optional(false), std::vector<std::size_t>{17}));
+    const Tree missing = Composite({{"k", 999}});
+    EXPECT_EQ(visits(*missing, 999), std::pair(std::optional(false), std::vector<std::size_t>{17}));
     EXPECT_EQ(visits(*units[17], 17), std::pair(std::optional<bool>(), std::vector<std::size_t>{}));
   });
 }
@@ -457,9 +467,10 @@ TEST(ForeignUnits, BelowAUnitTooDeepToHashSeeThePlainMatchOfRuns) {
     UnitPtr left = Factory().CreateNil();
     Util::AddTraitCopy(*left, Title("t"), marked(Nil()), Factory());
     Util::AddTraitCopy(*left, Title("t"), marked(5), Factory());
-    for (int i = 0; i < 10; ++i) {
+    // Enough that walking the deep unit costs less than testing every pair.
+    for (int i = 0; i < 200; ++i) {
       Util::AddTraitCopy(*right, Title("t"), Array(Composite({{"a", i}})), Factory());
-      Util::AddTraitCopy(*left, Title("t"), Array(Composite({{"a", i == 5 ? 50 : i}})), Factory());
+      Util::AddTraitCopy(*left, Title("t"), Array(Composite({{"a", i == 5 ? 500 : i}})), Factory());
     }
     const auto counting = [&](auto match) {
       reads = 0;
