@@ -700,14 +700,14 @@ void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Er
 // without hashes, as it did. The walks of an index together read no more units than the square of its places, which
 // is what testing every pair, as the search does without hashes, costs: a deep tree whose levels each search the rest
 // of it is not walked whole at each.
-bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
+bool UnitIndex::Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget) {
   std::uint64_t hash = 0;
   switch (HashOf(unit, *scope_, hash)) {
     case Outcome::Hashed:
       entries_.emplace_back(hash, place);
       return true;
     case Outcome::TooDeep:
-      if (KnownOursThroughout(unit)) {
+      if (KnownOursThroughout(unit, walkBudget)) {
         deep_.push_back(place);
         return true;
       }
@@ -724,9 +724,9 @@ bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   return false;
 }
 
-bool UnitIndex::KnownOursThroughout(const View::Unit& unit) {
+bool UnitIndex::KnownOursThroughout(const View::Unit& unit, std::size_t& walkBudget) {
   OwnershipKnown known;
-  const std::optional<bool> ours = OursThroughoutWithin(unit, known, walkBudget_);
+  const std::optional<bool> ours = OursThroughoutWithin(unit, known, walkBudget);
   if (!ours || !*ours)
     return false;
   if (Known* noted = memo->hashes.Find(&unit); noted != nullptr && noted->outOfStackFrom != 0)

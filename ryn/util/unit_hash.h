@@ -123,17 +123,9 @@ class UnitIndex : public Common::NonCopyable {
   // is asked only if the places are many, in their order, and not after a unit that is not ours, as there is then no
   // index. The units must stay as they are while the index lives.
   template <class UnitAt>
-  UnitIndex(std::size_t count, Hashing hashing, UnitAt unitAt)
-      : count_(count), hashing_(hashing), walkBudget_(std::max<std::size_t>(count * count, MinimalWalk)) {
-    if (count <= FewUnits)
-      return;
-    scope_.emplace();
-    entries_.reserve(count);
-    for (std::size_t place = 0; place < count; ++place) {
-      if (const View::Unit* unit = unitAt(place); unit != nullptr && !Add(*unit, place))
-        return;
-    }
-    Finish();
+  UnitIndex(std::size_t count, Hashing hashing, UnitAt unitAt) : count_(count), hashing_(hashing) {
+    if (count > FewUnits)
+      Build(unitAt);
   }
 
   UnitIndex(UnitIndex&&) = delete;
@@ -191,9 +183,23 @@ class UnitIndex : public Common::NonCopyable {
   // Too deep to hash, and known to be ours throughout, or not known to be.
   enum class Outcome { Hashed, NotOurs, TooDeep, TooDeepAndOurs };
 
-  // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any.
-  bool Add(const View::Unit& unit, std::size_t place);
-  bool KnownOursThroughout(const View::Unit& unit);
+  // Out of line, so that what it needs is not held in the frame of a caller that recurses while the index lives.
+  template <class UnitAt>
+  [[gnu::noinline]] void Build(UnitAt& unitAt) {
+    scope_.emplace();
+    entries_.reserve(count_);
+    std::size_t walkBudget = std::max<std::size_t>(count_ * count_, MinimalWalk);
+    for (std::size_t place = 0; place < count_; ++place) {
+      if (const View::Unit* unit = unitAt(place); unit != nullptr && !Add(*unit, place, walkBudget))
+        return;
+    }
+    Finish();
+  }
+
+  // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any,
+  // and is walked to find out whether it is ours, reading no more than `walkBudget` units, which it counts down.
+  bool Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget);
+  static bool KnownOursThroughout(const View::Unit& unit, std::size_t& walkBudget);
   void Finish();
   Outcome HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
   std::span<const Entry> Bucket(std::uint64_t hash) const;
@@ -204,7 +210,6 @@ class UnitIndex : public Common::NonCopyable {
   std::optional<HashScope> scope_;  // Of the units at the places, while the index lives.
   std::vector<Entry> entries_;
   std::vector<std::size_t> deep_;  // The places whose units were too deep to hash, in their order.
-  std::size_t walkBudget_;         // The units that the walks of those may still read.
 };
 
 // SipHash with `C` rounds for each eight bytes and `D` to finish, over bytes that come in any pieces. Eight bytes
