@@ -314,6 +314,29 @@ bool ForEachInner(const View::Unit& unit, Inner inner) {
   });
 }
 
+// How many units and records `ForEachInner` would meet right inside one of ours, counting no further than `most`, so
+// that a walk can tell what opening it costs before it reads them. Zero for a unit that is not ours.
+std::size_t InnerCount(const View::Unit& unit, std::size_t most) {
+  std::size_t count = 0;
+  ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
+    using K = KindOf<Value>;
+    count = traits.GetItems().size();
+    if constexpr (std::is_same_v<K, Kind::Array>) {
+      if (const auto* own = AsOwn<ArrayValueHolder>(value))
+        count += own->GetItems().size();
+    } else if constexpr (std::is_same_v<K, Kind::Composite>) {
+      if (const auto* own = AsOwn<CompositeValueHolder>(value))
+        count += own->GetItems().size();
+    } else if constexpr (std::is_same_v<K, Kind::Error>) {
+      for (const Common::ErrorPayload* record = value.GetValue().GetPayload();
+           record != nullptr && record->code != 0 && count <= most; record = record->next)
+        ++count;
+    }
+    return true;
+  });
+  return count;
+}
+
 // A bare unit of the in-memory factory's that holds neither items nor an error is ours whole. Most units are such
 // leaves, and they are answered at once, without being noted.
 bool IsOwnLeaf(const View::Unit& unit) {
@@ -350,9 +373,11 @@ std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown&
     if (known.Find(&current) != nullptr) {
       steps.pop_back();
     } else if (!steps[at].opened) {
-      if (budget == 0)
+      // Opening a unit reads it and what lies right inside it, twice.
+      const std::size_t cost = 1 + InnerCount(current, budget);
+      if (cost > budget)
         return std::nullopt;
-      --budget;
+      budget -= cost;
       steps[at].opened = true;
       const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
         if (!IsOwnLeaf(inner) && known.Find(&inner) == nullptr)
@@ -697,9 +722,9 @@ void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Er
 // unit of another implementation further down must see the calls of the plain search. That takes a walk of the unit,
 // made where its hash has just walked down as far as the stack let it, and noted with its failed hash, so that later
 // searches from as little room keep it without walking it again; where the hash was not even tried, the search goes
-// without hashes, as it did. The walks of an index together read no more units than the square of its places, which
-// is what testing every pair, as the search does without hashes, costs: a deep tree whose levels each search the rest
-// of it is not walked whole at each.
+// without hashes, as it did. The walks of an index together open no more units, counting what lies right inside each,
+// than the square of its places, which is what testing every pair, as the search does without hashes, costs: a deep
+// tree whose levels each search the rest of it is not walked whole at each.
 bool UnitIndex::Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget) {
   std::uint64_t hash = 0;
   switch (HashOf(unit, *scope_, hash)) {

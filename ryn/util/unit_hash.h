@@ -15,7 +15,6 @@
 // each against each doesn't make, so a unit that is not ours, or that holds one anywhere inside, has no hash.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -55,8 +54,8 @@ using OwnershipKnown = AddressMap<View::Unit, bool>;
 // that each unit is looked at once however often it is asked about. Nothing of any unit is called to find out, and no
 // depth of units wants more stack.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known);
-// As `IsOursThroughout`, reading no more than `budget` units that are not plain leaves, which it counts down: nothing
-// where that is not enough.
+// As `IsOursThroughout`, opening units that are not plain leaves only while `budget` covers each and what lies right
+// inside it, which it counts down: nothing where that is not enough.
 std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown& known, std::size_t& budget);
 
 // The unit of a trait of ours. For any other trait, a stand-in that has no hash, so that nothing of the trait is read
@@ -116,8 +115,6 @@ enum class Hashing : bool { WholeUnits, ValuesAlone };
 class UnitIndex : public Common::NonCopyable {
  public:
   static constexpr std::size_t FewUnits = 8;
-  // The units that the walks for the units too deep to hash may read in any index, however few its places.
-  static constexpr std::size_t MinimalWalk = 4096;
 
   // `unitAt(place)` gives the unit at each place below `count`, or null for a place that no look-up is to match. It
   // is asked only if the places are many, in their order, and not after a unit that is not ours, as there is then no
@@ -188,7 +185,7 @@ class UnitIndex : public Common::NonCopyable {
   [[gnu::noinline]] void Build(UnitAt& unitAt) {
     scope_.emplace();
     entries_.reserve(count_);
-    std::size_t walkBudget = std::max<std::size_t>(count_ * count_, MinimalWalk);
+    std::size_t walkBudget = count_ * count_;
     for (std::size_t place = 0; place < count_; ++place) {
       if (const View::Unit* unit = unitAt(place); unit != nullptr && !Add(*unit, place, walkBudget))
         return;
@@ -197,7 +194,7 @@ class UnitIndex : public Common::NonCopyable {
   }
 
   // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any,
-  // and is walked to find out whether it is ours, reading no more than `walkBudget` units, which it counts down.
+  // and is walked to find out whether it is ours, within `walkBudget`, which it counts down.
   bool Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget);
   static bool KnownOursThroughout(const View::Unit& unit, std::size_t& walkBudget);
   void Finish();

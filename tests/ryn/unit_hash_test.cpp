@@ -42,12 +42,14 @@ using Construction::UnitPtr;
 
 // A unit too deep to hash where the stack is short stays in the index, met by every look-up in its place among those
 // that share the wanted unit's hash, as it may equal any; the units after it are hashed as before, and a wanted unit
-// too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which an index of few places, whose
-// pairs cost less to test than that walk, doesn't make: it goes without hashes.
+// too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which an index whose pairs cost less
+// to test than that walk doesn't make: it goes without hashes.
 TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
   RunOnThread(1 << 20, [] {
-    const auto places = [](std::size_t count) {
-      UnitPtr deep = Nil().Copy();
+    const auto places = [](std::size_t count, std::size_t innermost = 0) {
+      UnitPtr deep = Factory().CreateArray();
+      for (std::size_t leaf = 0; leaf < innermost; ++leaf)
+        AppendArrayElement(*deep, Nil().Copy());
       for (int level = 0; level < 20'000; ++level) {
         UnitPtr outer = Factory().CreateArray();
         AppendArrayElement(*outer, std::move(deep));
@@ -58,12 +60,16 @@ TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
         units.push_back(place == 17 ? std::move(deep) : Composite({{"k", static_cast<int>(place)}}).Copy());
       return units;
     };
-    const std::vector<UnitPtr> few = places(40);
-    EXPECT_FALSE(Util::UnitIndex(few.size(), Util::Hashing::WholeUnits, [&](std::size_t place) {
-                   return few[place].get();
-                 }).HasHashes());
+    const auto indexed = [](const std::vector<UnitPtr>& units) {
+      return Util::UnitIndex(units.size(), Util::Hashing::WholeUnits,
+                             [&](std::size_t place) { return units[place].get(); })
+          .HasHashes();
+    };
+    EXPECT_FALSE(indexed(places(40)));
+    // What lies right inside each unit counts too: a walk reads all of it.
+    EXPECT_FALSE(indexed(places(300, 100'000)));
 
-    const std::vector<UnitPtr> units = places(200);
+    const std::vector<UnitPtr> units = places(300);
     const Util::UnitIndex index(units.size(), Util::Hashing::WholeUnits,
                                 [&](std::size_t place) { return units[place].get(); });
     ASSERT_TRUE(index.HasHashes());
@@ -468,7 +474,7 @@ TEST(ForeignUnits, BelowAUnitTooDeepToHashSeeThePlainMatchOfRuns) {
     Util::AddTraitCopy(*left, Title("t"), marked(Nil()), Factory());
     Util::AddTraitCopy(*left, Title("t"), marked(5), Factory());
     // Enough that walking the deep unit costs less than testing every pair.
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
       Util::AddTraitCopy(*right, Title("t"), Array(Composite({{"a", i}})), Factory());
       Util::AddTraitCopy(*left, Title("t"), Array(Composite({{"a", i == 5 ? 500 : i}})), Factory());
     }
