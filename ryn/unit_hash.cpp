@@ -329,8 +329,11 @@ std::size_t InnerCount(const View::Unit& unit, std::size_t most) {
         count += own->GetItems().size();
     } else if constexpr (std::is_same_v<K, Kind::Error>) {
       for (const Common::ErrorPayload* record = value.GetValue().GetPayload();
-           record != nullptr && record->code != 0 && count <= most; record = record->next)
+           record != nullptr && record->code != 0 && count <= most; record = record->next) {
         ++count;
+        if (!Common::IsOwnErrorPayload(*record))
+          break;
+      }
     }
     return true;
   });
