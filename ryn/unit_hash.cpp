@@ -120,7 +120,8 @@ struct Memo {
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
   // The frame with the most room from which some hash ran out of stack, or zero. Until the last scope closes, or none
   // but lasting ones are left, the searches inside the deep tree that ran out, with less than half that room, test
-  // each unit; those beside it hash as before, as another unit's hash may need far less stack.
+  // each unit; those beside it hash as before, as another unit's hash may need far less stack, but for hashes without
+  // a scope, which are not tried at all (see `UnitHasher::Guarded`).
   std::uintptr_t outOfStackFrom = 0;
 };
 
@@ -400,13 +401,6 @@ std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown&
   return *known.Find(&unit);
 }
 
-// Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
-// elements in their order, each encoded whole; a composite's properties as the sum of their own hashes, which no
-// order of them changes. Its traits come after, run by run: the runs that a collection falls into pair in their order
-// when collections are compared, have the same leading name, and each trait has an equal one in the run that it pairs
-// with. So a run gives its leading name and the set of its traits' hashes, in ascending order and each once.
-//
-// The hashes of trait units are left with the scope, where a search nested in this one finds them.
 // Whether a hash from this frame is not worth trying, as one that started with at least twice its room ran out.
 bool DeepBelowAFailure(std::uintptr_t frame) {
   if (memo == nullptr || memo->outOfStackFrom == 0)
@@ -415,6 +409,13 @@ bool DeepBelowAFailure(std::uintptr_t frame) {
   return failedWith <= UINTPTR_MAX / 2 && Common::StackRoomBelow(frame) < failedWith / 2;
 }
 
+// Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
+// elements in their order, each encoded whole; a composite's properties as the sum of their own hashes, which no
+// order of them changes. Its traits come after, run by run: the runs that a collection falls into pair in their order
+// when collections are compared, have the same leading name, and each trait has an equal one in the run that it pairs
+// with. So a run gives its leading name and the set of its traits' hashes, in ascending order and each once.
+//
+// The hashes of trait units are left with the scope, where a search nested in this one finds them.
 class UnitHasher {
  public:
   // An index's scope keeps the hashes of its own units too, as the searches after it often ask for them again.
