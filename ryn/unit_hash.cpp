@@ -118,11 +118,10 @@ struct Memo {
   std::size_t openScopes = 0;
   std::size_t lastingScopes = 0;        // Of those open.
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
-  // The frame with the most room from which some hash ran out of stack, or zero. Until the last scope closes, or none
-  // but lasting ones are left, the searches inside the deep tree that ran out, with less than half that room, test
-  // each unit; those beside it hash as before, as another unit's hash may need far less stack, but for hashes without
-  // a scope, which are not tried at all (see `UnitHasher::Guarded`).
-  std::uintptr_t outOfStackFrom = 0;
+  // Some hash ran out of stack. Until the last scope closes, or none but lasting ones are left, hashes without a scope
+  // are not tried (see `UnitHasher::Guarded`). Those with one go by the notes of the units that ran out: a search
+  // that is merely deep in the stack still hashes its small units.
+  bool outOfStack = false;
 };
 
 // Initial-exec, as the other models may allocate on a thread's first access and end the process if they can't.
@@ -401,14 +400,6 @@ std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown&
   return *known.Find(&unit);
 }
 
-// Whether a hash from this frame is not worth trying, as one that started with at least twice its room ran out.
-bool DeepBelowAFailure(std::uintptr_t frame) {
-  if (memo == nullptr || memo->outOfStackFrom == 0)
-    return false;
-  const std::uintptr_t failedWith = Common::StackRoomBelow(memo->outOfStackFrom);
-  return failedWith <= UINTPTR_MAX / 2 && Common::StackRoomBelow(frame) < failedWith / 2;
-}
-
 // Encodes a unit, and hashes the encoding. A unit's value comes first: its kind, then what it holds; an array's
 // elements in their order, each encoded whole; a composite's properties as the sum of their own hashes, which no
 // order of them changes. Its traits come after, run by run: the runs that a collection falls into pair in their order
@@ -456,8 +447,7 @@ class UnitHasher {
   // once any hash has run out, it is not tried until the scopes close.
   template <class Encode>
   bool Guarded(Encode encode) {
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (scope_ == nullptr ? memo != nullptr && memo->outOfStackFrom != 0 : DeepBelowAFailure(frame)) {
+    if (scope_ == nullptr && memo != nullptr && memo->outOfStack) {
       ranOutOfStack_ = true;
       return false;
     }
@@ -467,7 +457,7 @@ class UnitHasher {
       if (error.GetCode() != Common::ErrorCode::General)
         throw;
       if (memo != nullptr)
-        memo->outOfStackFrom = std::max(memo->outOfStackFrom, frame);
+        memo->outOfStack = true;
       ranOutOfStack_ = true;
       triedNow_ = true;
       return false;
@@ -690,7 +680,7 @@ HashScope::~HashScope() {
     delete memo;
     memo = nullptr;
   } else if (memo->openScopes == memo->lastingScopes) {
-    memo->outOfStackFrom = 0;
+    memo->outOfStack = false;
   }
 }
 

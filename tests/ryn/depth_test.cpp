@@ -1,5 +1,4 @@
 // No tree, however deep, may crash or hang the process.
-#include <alloca.h>
 #include <gtest/gtest.h>
 #include <ucontext.h>
 
@@ -244,17 +243,6 @@ TEST(DeepTrees, DestructionNeedsNeitherStackNorMemory) {
   }
   EXPECT_EQ(::Testing::LiveAllocationCount(), liveBefore);
   EXPECT_EQ(attempts, 0U);
-}
-
-// Leaves `room` bytes of the stack before the guard raises, and runs `work` there.
-[[gnu::noinline]] void WithRoomLeft(std::size_t room, const std::function<void()>& work) {
-  const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  const std::uintptr_t left = Common::StackRoomBelow(frame);
-  if (left > room + 4 * KiB) {
-    volatile char* taken = static_cast<char*>(alloca(left - room));
-    taken[0] = 0;
-  }
-  work();
 }
 
 // Composites of one sequence of names wait beside plain traits, and a trait that can't wait makes the placer replay

@@ -19,6 +19,7 @@
 #include "common/error_builder.h"
 #include "common/error_record.h"
 #include "common/flat_error.h"
+#include "common/stack_guard.h"
 #include "ryn/trait_list.h"
 #include "ryn/util/array_utils.h"
 #include "ryn/util/compare.h"
@@ -41,9 +42,9 @@ namespace {
 using Construction::UnitPtr;
 
 // A unit too deep to hash where the stack is short stays in the index, met by every look-up in its place among those
-// that share the wanted unit's hash, as it may equal any; the units after it are hashed as before, and a wanted unit
-// too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which an index whose pairs cost less
-// to test than that walk doesn't make: it goes without hashes.
+// that share the wanted unit's hash, as it may equal any; the units after it, and those of other searches, are hashed
+// as before, and a wanted unit too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which
+// an index whose pairs cost less to test than that walk doesn't make: it goes without hashes.
 TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
   RunOnThread(1 << 20, [] {
     const auto places = [](std::size_t count, std::size_t innermost = 0) {
@@ -89,6 +90,14 @@ TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
     const Tree missing = Composite({{"k", 999}});
     EXPECT_EQ(visits(*missing, 999), std::pair(std::optional(false), std::vector<std::size_t>{17}));
     EXPECT_EQ(visits(*units[17], 17), std::pair(std::optional<bool>(), std::vector<std::size_t>{}));
+
+    // While that index lives, a search of small units far deeper in the stack than the hash that ran out, as inside
+    // the equality test of two deep units, still goes by hashes: only the units that ran out are not tried again.
+    std::vector<UnitPtr> small;
+    for (int place = 0; place < 300; ++place)
+      small.push_back(Composite({{"k", place}}).Copy());
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    WithRoomLeft(Common::StackRoomBelow(frame) / 4, [&] { EXPECT_TRUE(indexed(small)); });
   });
 }
 
