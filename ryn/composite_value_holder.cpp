@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "ryn/null_unit.h"
 #include "ryn/property_holder.h"
@@ -55,6 +59,102 @@ Construction::Property* FindIn(CompositeValueHolder::Items properties, const Nam
   return place.found ? properties[place.index] : nullptr;
 }
 
+// The first eight bytes of a name as a big-endian word, with zeros past the name's end. Words are in the order of
+// their names' first eight bytes, taken as unsigned, which is the order of titles. A word whose last byte is zero
+// holds its whole name.
+std::uint64_t LeadingWord(const char* text) {
+  std::uint64_t word = 0;
+  for (int shift = 56; shift >= 0 && *text != '\0'; shift -= 8, ++text)
+    word |= std::uint64_t{static_cast<unsigned char>(*text)} << shift;
+  return word;
+}
+
+// Compares two names as titles by their words, and reads their texts, past the words, only where the words tie and
+// don't hold the whole names.
+template <class LeftText, class RightText>
+std::strong_ordering CompareByWords(std::uint64_t left, LeftText leftText, std::uint64_t right, RightText rightText) {
+  if (left != right || (left & 0xFF) == 0)
+    return left <=> right;
+  return std::strcmp(leftText() + 8, rightText() + 8) <=> 0;
+}
+
+// A property that `SetAll` is given, as it sorts them: the word of its name, and its place among them.
+struct Incoming {
+  std::uint64_t word;
+  std::size_t place;
+};
+
+using IncomingProperties = std::span<const Construction::PropertyPtr>;
+
+const char* TextOf(IncomingProperties properties, const Incoming& item) {
+  return properties[item.place]->GetName().GetText();
+}
+
+std::strong_ordering CompareIncoming(IncomingProperties properties, const Incoming& left, const Incoming& right) {
+  return CompareByWords(
+      left.word, [&] { return TextOf(properties, left); }, right.word, [&] { return TextOf(properties, right); });
+}
+
+// Walks the present properties and the sorted incoming ones together, in the order of the new list, and tells `out` of
+// each one that the list keeps and each one that it drops. An incoming property drops the one of its name that comes
+// before it, present or incoming.
+template <class Out>
+void Merge(CompositeValueHolder::Items present, std::span<const Incoming> incoming, IncomingProperties properties,
+           Out& out) {
+  const auto wordAt = [&](std::size_t next) {
+    return next < present.size() ? LeadingWord(present[next]->GetName().GetText()) : 0;
+  };
+  std::size_t next = 0;
+  std::uint64_t presentWord = wordAt(next);
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    const Incoming& item = incoming[i];
+    if (i + 1 < incoming.size() && std::is_eq(CompareIncoming(properties, item, incoming[i + 1]))) {
+      out.DropIncoming(item.place);
+      continue;
+    }
+    // Of the present property against the incoming one.
+    std::strong_ordering order = std::strong_ordering::greater;
+    const auto compareNext = [&] {
+      return CompareByWords(
+          presentWord, [&] { return present[next]->GetName().GetText(); }, item.word,
+          [&] { return TextOf(properties, item); });
+    };
+    while (next < present.size() && std::is_lt(order = compareNext())) {
+      out.KeepPresent(present[next]);
+      presentWord = wordAt(++next);
+    }
+    if (next < present.size() && std::is_eq(order)) {
+      out.DropPresent(present[next]);
+      presentWord = wordAt(++next);
+    }
+    out.KeepIncoming(item.place);
+  }
+  for (; next < present.size(); ++next)
+    out.KeepPresent(present[next]);
+}
+
+// Counts what a merge keeps, without reading the incoming properties.
+struct SizeOfMerge {
+  void KeepPresent(Construction::Property* /*property*/) { ++kept; }
+  void KeepIncoming(std::size_t /*place*/) { ++kept; }
+  void DropPresent(Construction::Property* /*property*/) {}
+  void DropIncoming(std::size_t /*place*/) {}
+
+  std::size_t kept = 0;
+};
+
+// Writes what a merge keeps to `out`, and adds what it drops to `dropped`, which has the room for it.
+struct FillOfMerge {
+  void KeepPresent(Construction::Property* property) noexcept { *out++ = property; }
+  void KeepIncoming(std::size_t place) noexcept { *out++ = properties[place].get(); }
+  void DropPresent(Construction::Property* property) noexcept { dropped.push_back(property); }
+  void DropIncoming(std::size_t place) noexcept { dropped.push_back(properties[place].get()); }
+
+  IncomingProperties properties;
+  Construction::Property** out;
+  std::vector<Construction::Property*>& dropped;
+};
+
 // Reads the live composite at every step, so it sees later changes.
 struct IteratorState {
   bool IsValid() const { return index < holder.GetItems().size(); }
@@ -99,41 +199,27 @@ void CompositeValueHolder::SetAll(std::vector<Construction::PropertyPtr>& proper
   if (properties.empty())
     return;
 
-  // Stable, so that of the properties of one name the last comes last.
-  std::vector<Construction::Property*> incoming;
+  // The properties lie scattered in memory, and their words settle nearly every comparison without reading them. The
+  // places settle those of one name, so that of the properties of one name the last comes last.
+  std::vector<Incoming> incoming;
   incoming.reserve(properties.size());
-  for (const Construction::PropertyPtr& property : properties)
-    incoming.push_back(property.get());
-  const auto byName = [](const Construction::Property* left, const Construction::Property* right) {
-    return left->GetName() < right->GetName();
-  };
-  std::ranges::stable_sort(incoming, byName);
-  const auto isShadowed = [&](std::size_t index) {
-    return index + 1 < incoming.size() && incoming[index]->GetName() == incoming[index + 1]->GetName();
-  };
+  for (std::size_t place = 0; place < properties.size(); ++place)
+    incoming.push_back({LeadingWord(properties[place]->GetName().GetText()), place});
+  std::ranges::sort(incoming, [&](const Incoming& left, const Incoming& right) {
+    const std::strong_ordering order = CompareIncoming(properties, left, right);
+    return std::is_lt(order) || (std::is_eq(order) && left.place < right.place);
+  });
 
   const Items present = GetItems();
-  std::size_t size = present.size();
-  for (std::size_t i = 0; i < incoming.size(); ++i)
-    size += isShadowed(i) || FindItem(incoming[i]->GetName()) != nullptr ? 0 : 1;
+  SizeOfMerge size;
+  Merge(present, incoming, properties, size);
 
-  // What the new list leaves out is deleted once it stands.
+  // What the new list leaves out is deleted once it stands. Each incoming property drops at most one.
   std::vector<Construction::Property*> dropped;
   dropped.reserve(incoming.size());
-  properties_.Refill(size, [&](Construction::Property** out) noexcept {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < incoming.size(); ++i) {
-      if (isShadowed(i)) {
-        dropped.push_back(incoming[i]);
-        continue;
-      }
-      while (next < present.size() && present[next]->GetName() < incoming[i]->GetName())
-        *out++ = present[next++];
-      if (next < present.size() && present[next]->GetName() == incoming[i]->GetName())
-        dropped.push_back(present[next++]);
-      *out++ = incoming[i];
-    }
-    std::ranges::copy(present.subspan(next), out);
+  properties_.Refill(size.kept, [&](Construction::Property** out) noexcept {
+    FillOfMerge fill{properties, out, dropped};
+    Merge(present, incoming, properties, fill);
   });
   for (Construction::PropertyPtr& property : properties)
     static_cast<void>(property.release());
