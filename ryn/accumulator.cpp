@@ -1,9 +1,13 @@
 #include "ryn/util/accumulator.h"
 
-#include <map>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
-#include <string_view>
+#include <span>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "ryn/util/assign.h"
 #include "ryn/util/property_utils.h"
 #include "ryn/util/trait_utils.h"
+#include "ryn/util/unit_hash.h"
 #include "ryn/util/value_type.h"
 
 namespace Ryn::Util {
@@ -24,13 +29,115 @@ using Construction::UnitPtr;
 
 constexpr Common::SourceFile ThisFile{"ryn/accumulator.cpp", 0x91D4C6F25A38E07B};
 
-// Names are kept in order rather than hashed, since a sender chooses them.
+namespace {
+
+// The places of properties by name, of each name the one entered last. The entries lie side by side in one array, at
+// most half full, and a name goes to the slot that its hash names or to the next free one after it. A slot takes eight
+// bytes, so that a long table keeps as much of itself in the caches as it can: each look-up in it reads a slot at
+// random. Names come from a sender, who could choose many that share a slot under a hash that is the same in every
+// process; the keyed hash is drawn afresh in each process, and without its key he can't tell which names would share
+// one.
+class LatestByName {
+ public:
+  using Properties = std::span<const Construction::PropertyPtr>;
+
+  Construction::Property* Find(Properties properties, const char* name) const {
+    if (slots_.empty())
+      return nullptr;
+    const std::uint32_t after = slots_[SlotOf(properties, Util::HashNameKeyed(name), name)].after;
+    return after != 0 ? properties[after - 1].get() : nullptr;
+  }
+
+  // Makes the property at the place the entry of its name. Throws std::bad_alloc, changing nothing.
+  void Enter(Properties properties, std::size_t place) {
+    if (place >= std::numeric_limits<std::uint32_t>::max())
+      throw std::bad_alloc();  // No composite holds so many.
+    const char* const name = properties[place]->GetName().GetText();
+    const std::uint64_t hash = Util::HashNameKeyed(name);
+    const auto after = static_cast<std::uint32_t>(place + 1);
+    if (!slots_.empty()) {
+      if (Slot& slot = slots_[SlotOf(properties, hash, name)]; slot.after != 0) {
+        slot.after = after;
+        return;
+      }
+    }
+    if (2 * (size_ + 1) > slots_.size())
+      Grow();
+    slots_[SlotOf(properties, hash, name)] = {static_cast<std::uint32_t>(hash), after};
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;   // The low half of the name's hash, which holds the bits that choose its slot.
+    std::uint32_t after = 0;  // One past the place of the property, and 0 for a free slot.
+  };
+
+  static constexpr std::size_t FewestSlots = 16;
+
+  std::size_t Next(std::size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+
+  // The slot of the name, or the free one where it would go. The hashes are compared first, so that a look-up reads
+  // the name of hardly any other property.
+  std::size_t SlotOf(Properties properties, std::uint64_t hash, const char* name) const {
+    const auto low = static_cast<std::uint32_t>(hash);
+    std::size_t slot = low & (slots_.size() - 1);
+    for (; slots_[slot].after != 0; slot = Next(slot)) {
+      if (slots_[slot].hash == low && std::strcmp(properties[slots_[slot].after - 1]->GetName().GetText(), name) == 0)
+        break;
+    }
+    return slot;
+  }
+
+  // Only the allocation can fail, and it comes first.
+  void Grow() {
+    std::vector<Slot> old(std::max(FewestSlots, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& entry : old) {
+      if (entry.after == 0)
+        continue;
+      std::size_t slot = entry.hash & (slots_.size() - 1);
+      while (slots_[slot].after != 0)
+        slot = Next(slot);
+      slots_[slot] = entry;
+    }
+  }
+
+  std::vector<Slot> slots_;  // A power of two of them, or none.
+  std::size_t size_ = 0;
+};
+
+// Most composites have only a few properties out of order, and those are searched from the last one back, which costs
+// less than a table. Past these many, all go into the table.
+constexpr std::size_t FewPendingProperties = 16;
+
+}  // namespace
+
 struct UnitAccumulator::PendingItems {
   explicit PendingItems(Construction::Unit* owner) : unit(owner) {}
 
+  // The property of the name that came last, or null.
+  Construction::Property* Find(const Title& name) const {
+    for (std::size_t place = properties.size(); place > entered; --place) {
+      if (properties[place - 1]->GetName() == name)
+        return properties[place - 1].get();
+    }
+    return entered > 0 ? latestByName.Find(properties, name.GetText()) : nullptr;
+  }
+
+  // Throws std::bad_alloc, and then the property waits all the same unless there was no room for it.
+  void Add(Construction::PropertyPtr property) {
+    properties.push_back(std::move(property));
+    if (entered == 0 && properties.size() <= FewPendingProperties)
+      return;
+    for (; entered < properties.size(); ++entered)
+      latestByName.Enter(properties, entered);
+  }
+
   Construction::Unit* unit;
   std::vector<Construction::PropertyPtr> properties;
-  std::map<std::string_view, Construction::Property*> latestByName;
+  LatestByName latestByName;  // Of the first `entered` properties. Those after them are searched.
+  std::size_t entered = 0;
   std::optional<TraitPlacer> traits;
 };
 
@@ -185,9 +292,8 @@ void UnitAccumulator::AssignInto(Construction::Unit& target, const View::Unit& i
 
 Construction::Property* UnitAccumulator::FindProperty(AccumulatorFrame& frame, const Title& name) {
   if (frame.pending) {
-    const auto found = frame.pending->latestByName.find(name.GetText());
-    if (found != frame.pending->latestByName.end())
-      return found->second;
+    if (Construction::Property* found = frame.pending->Find(name))
+      return found;
   }
   return Util::FindProperty(*frame.unit, name);
 }
@@ -208,10 +314,7 @@ void UnitAccumulator::AttachProperty(AccumulatorFrame& parent, const Title& name
 
   if (!parent.pending)
     parent.pending = std::make_unique<PendingItems>(parent.unit);
-  PendingItems& pending = *parent.pending;
-  pending.properties.push_back(std::move(property));
-  pending.latestByName.insert_or_assign(pending.properties.back()->GetName().GetText(),
-                                        pending.properties.back().get());
+  parent.pending->Add(std::move(property));
 }
 
 void UnitAccumulator::AttachTrait(AccumulatorFrame& parent, const Title& name, UnitPtr unit) {

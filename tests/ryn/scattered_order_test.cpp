@@ -491,6 +491,76 @@ TEST_P(ScatteredOrder, AUnitReachedAgainGathersWhatEachVisitBrings) {
   EXPECT_EQ(Write(*loaded), Write(*CompositeOf({{"a", a}})));
 }
 
+// A name given again reaches the property that came last under it, which is a new one where a nil came before, among
+// few properties that wait or many. The order in which different names come changes nothing, so the same visits with
+// the names in order, where nothing waits, give the expected tree. The names are shorter than eight bytes, or share
+// their first eight, or hold bytes above 0x7F, each of which the sort of the properties that waited must order as
+// titles are ordered.
+TEST_P(ScatteredOrder, ANameGivenAgainReachesThePropertyThatCameLastUnderIt) {
+  std::vector<std::string> names;
+  for (const char* suffix : {"", "0", "9", "\xC3\xA9", "~"}) {
+    for (const char* stem : {"", "a", "abcdefg", "abcdefgh", "abcdefghi", "abcdefgi", "\xC3\xA9t\xC3\xA9", "z"})
+      names.push_back(stem + std::string(suffix));
+  }
+  // Properties of one name, and how many names have properties: fewer than are ever searched for one by one, and more.
+  struct Visit {
+    std::size_t name;
+    std::uint32_t value;  // 0 for a nil, which only a first visit brings; others give a dword, or a composite of one
+                          // property, by the name's kind.
+  };
+  for (const std::size_t count : {std::size_t{5}, names.size()}) {
+    for (std::uint32_t seed = 0; seed < 30 && !HasFailure(); ++seed) {
+      SCOPED_TRACE(testing::Message() << count << " names, seed " << seed);
+      std::mt19937 engine(seed);
+      std::vector<Visit> visits;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t name = i * 7 % names.size();
+        const std::uint32_t first = engine() % 4;
+        for (std::uint32_t visit = first; visit < 4; ++visit)
+          visits.push_back({name, visit == first && engine() % 2 == 0 ? 0 : visit + 1});
+      }
+      // The visits of each name keep their order.
+      std::vector<Visit> inOrder = visits;
+      std::shuffle(visits.begin(), visits.end(), engine);
+      for (Visit& visit : visits) {
+        const auto next = std::ranges::find(inOrder, visit.name, &Visit::name);
+        visit.value = next->value;
+        inOrder.erase(next);
+      }
+      const auto write = [&](const std::vector<Visit>& order) {
+        ByteSink bytes;
+        Util::BinaryDataProvider<Util::BinaryDataConsumer> stream(bytes);
+        stream.BeginUnit();
+        stream.OnComposite();
+        for (const Visit& visit : order) {
+          stream.OnProperty(Title(names[visit.name]));
+          stream.BeginUnit();
+          if (visit.value == 0) {
+            stream.OnNil();
+          } else if (visit.name % 2 == 0) {
+            stream.OnDWord(visit.value);
+          } else {
+            stream.OnComposite();
+            stream.OnProperty(Title(std::string(1, static_cast<char>('a' + visit.value))));
+            stream.BeginUnit();
+            stream.OnDWord(visit.value);
+            stream.EndUnit();
+          }
+          stream.EndUnit();
+        }
+        stream.EndUnit();
+        return Util::DeserializeUnit(bytes.bytes, *factory_);
+      };
+      const Construction::UnitPtr loaded = write(visits);
+      std::ranges::stable_sort(visits, {}, [&](const Visit& visit) -> const std::string& { return names[visit.name]; });
+      const Construction::UnitPtr expected = write(visits);
+      ASSERT_NE(loaded, nullptr);
+      ASSERT_NE(expected, nullptr);
+      EXPECT_EQ(Write(*loaded), Write(*expected));
+    }
+  }
+}
+
 // A load lays out in their order the long lists of a new tree whose items came out of order: those of a unit that a
 // name given again reaches, and of one inside it that is reached again too.
 TEST(LoadedLists, LieInTheirOrderInMemory) {
