@@ -491,8 +491,14 @@ class UnitHasher {
       }
       Hasher out(ProcessKeys().sip);
       try {
-        if (!AddValue(out, value, traits) || !AddTraits(out, traits))
+        if (!AddValue(out, value, traits) || !AddTraits(out, traits)) {
+          // Stopped at a unit inside, whose hash ran out with about as much room: this one is noted as if it had run
+          // out itself, as a unit above it on the way there would be, so that the hashes of the levels around it don't
+          // each walk down to that unit again.
+          if (recalls && ranOutOfStack_)
+            NoteOutOfStack(unit, frame);
           return false;
+        }
       } catch (const Common::Error& error) {
         if (recalls && error.GetCode() == Common::ErrorCode::General)
           NoteOutOfStack(unit, frame);
