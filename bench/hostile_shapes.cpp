@@ -596,6 +596,39 @@ std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
   return {write(false), write(true)};
 }
 
+// Twins whose levels each bear ten traits of the cycle, in opposite orders, and one that is an array of the next level;
+// at the bottom, an array whose first element tells the twins apart and whose second is a chain of arrays too deep to
+// hash on a stack of 8 MiB. The hash of each level that holds the rest stops where the bottom's ran out; one that
+// walked down to it again at each level would cost the square of the levels.
+std::pair<Bytes, Bytes> NestedAboveOneTooDeepToHash(std::size_t size) {
+  using namespace std::string_view_literals;
+  constexpr std::uint32_t PerLevel = 10;
+  constexpr std::size_t Chain = 40'000;
+  StreamWriter sample;
+  for (std::uint32_t i = 0; i < PerLevel; ++i)
+    CyclicTrait(sample, i, 0);
+  const std::size_t levels = std::max<std::size_t>(1, size / sample.bytes.size());
+
+  const auto write = [&](bool backwards) {
+    StreamWriter out;
+    for (std::size_t level = 0; level < levels; ++level) {
+      out.Tags("U\0"sv);
+      for (std::uint32_t i = 0; i < PerLevel; ++i)
+        CyclicTrait(out, backwards ? PerLevel - 1 - i : i, 0);
+      out.Tags("T").String("k").Tags("UA");
+    }
+    out.Tags("UAU").DWord(backwards ? 2 : 1).Tags("E");
+    for (std::size_t level = 0; level < Chain; ++level)
+      out.Tags("UA");
+    for (std::size_t level = 0; level <= Chain; ++level)
+      out.Tags("E");
+    for (std::size_t level = 0; level < levels; ++level)
+      out.Tags("EE");
+    return std::move(out.bytes);
+  };
+  return {write(false), write(true)};
+}
+
 // Two trees: one has many traits "k", each a nil with one trait "a", and the other one trait "k", a nil with all of
 // those "a". The walk in step tests each of the first's traits against the other's one, which holds a long run.
 std::pair<Bytes, Bytes> GatheredTraits(std::size_t size) {
@@ -633,6 +666,8 @@ constexpr std::array<TwinShape, 2> CyclicShapes{{
 // Smaller, as each level is a level of recursion too.
 constexpr std::array<std::size_t, 2> NestedSizes{64 << 10, 512 << 10};
 constexpr const char* NestedName = "traits of one name in a cycle, nested in such traits level after level";
+constexpr const char* NestedAboveDeepName =
+    "traits of one name in a cycle, nested in such traits level after level, above a unit too deep to hash";
 
 Bytes Serialize(const Tree& tree) {
   const Owned<DataBlob> blob = Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
@@ -763,8 +798,14 @@ void RegisterCyclicTraits() {
   for (const TwinShape& shape : CyclicShapes)
     for (const std::size_t size : Sizes)
       RegisterTwins(shape.name, shape.make(size), size);
-  for (const std::size_t size : NestedSizes)
+  for (const std::size_t size : NestedSizes) {
     RegisterTwins(NestedName, NestedCyclicTraits(size), size);
+    const std::pair<Bytes, Bytes> blobs = NestedAboveOneTooDeepToHash(size);
+    const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(blobs.first), Load(blobs.second));
+    Require(Compare(trees->first, trees->second) != 0, "twins told apart at the bottom differ");
+    Measure(NameOf("hostile compare", NestedAboveDeepName, std::to_string(size)),
+            [trees] { return Compare(trees->first, trees->second); });
+  }
 }
 
 void PrintGatheredTraits(const Results& results) {
@@ -784,6 +825,8 @@ void PrintCyclicTraits(const Results& results) {
   std::puts("\n| equal, stored otherwise | compare 64 KiB | compare 512 KiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", NestedName);
   PrintTimes(results, "hostile compare", NestedName, NestedSizes);
+  std::printf("\n| %s |", NestedAboveDeepName);
+  PrintTimes(results, "hostile compare", NestedAboveDeepName, NestedSizes);
   std::puts("");
 }
 
