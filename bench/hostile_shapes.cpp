@@ -568,15 +568,14 @@ std::pair<Bytes, Bytes> CyclicTraits(std::size_t size) {
   return {std::move(forwards), std::move(backwards.Tags("E").bytes)};
 }
 
-// A unit whose traits of one name are nine of the cycle and one that holds the next such unit, level after level,
-// with twins that take each level in the opposite order. Each level is searched through its hashes, inside the
-// equality test of the level around it, which has just hashed it whole; a search that hashed every level again would
-// cost the size times the depth.
-std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
+// Twins whose levels each bear `perLevel` traits of the cycle, each twin's in the opposite order, and one more, an
+// array whose first elements `holder` writes and whose last is the next level, for as many levels as `size` bytes of
+// those traits make; `bottom` writes the innermost unit, told whether it is the second twin's.
+template <class Holder, class Bottom>
+std::pair<Bytes, Bytes> NestedTwins(std::size_t size, std::uint32_t perLevel, Holder holder, Bottom bottom) {
   using namespace std::string_view_literals;
-  constexpr std::uint32_t PerLevel = 9;
   StreamWriter sample;
-  for (std::uint32_t i = 0; i < PerLevel; ++i)
+  for (std::uint32_t i = 0; i < perLevel; ++i)
     CyclicTrait(sample, i, 0);
   const std::size_t levels = std::max<std::size_t>(1, size / sample.bytes.size());
 
@@ -584,11 +583,12 @@ std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
     StreamWriter out;
     for (std::size_t level = 0; level < levels; ++level) {
       out.Tags("U\0"sv);
-      for (std::uint32_t i = 0; i < PerLevel; ++i)
-        CyclicTrait(out, backwards ? PerLevel - 1 - i : i, 0);
-      out.Tags("T").String("k").Tags("UAU").DWord(PerLevel).Tags("E");
+      for (std::uint32_t i = 0; i < perLevel; ++i)
+        CyclicTrait(out, backwards ? perLevel - 1 - i : i, 0);
+      out.Tags("T").String("k").Tags("UA");
+      holder(out);
     }
-    out.Tags("U\0E"sv);
+    bottom(out, backwards);
     for (std::size_t level = 0; level < levels; ++level)
       out.Tags("EE");
     return std::move(out.bytes);
@@ -596,37 +596,33 @@ std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
   return {write(false), write(true)};
 }
 
-// Twins whose levels each bear ten traits of the cycle, in opposite orders, and one that is an array of the next level;
-// at the bottom, an array whose first element tells the twins apart and whose second is a chain of arrays too deep to
-// hash on a stack of 8 MiB. The hash of each level that holds the rest stops where the bottom's ran out; one that
-// walked down to it again at each level would cost the square of the levels.
-std::pair<Bytes, Bytes> NestedAboveOneTooDeepToHash(std::size_t size) {
+// A unit whose traits of one name are nine of the cycle and one that holds the next such unit, level after level,
+// with twins that take each level in the opposite order. Each level is searched through its hashes, inside the
+// equality test of the level around it, which has just hashed it whole; a search that hashed every level again would
+// cost the size times the depth.
+std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
   using namespace std::string_view_literals;
-  constexpr std::uint32_t PerLevel = 10;
-  constexpr std::size_t Chain = 40'000;
-  StreamWriter sample;
-  for (std::uint32_t i = 0; i < PerLevel; ++i)
-    CyclicTrait(sample, i, 0);
-  const std::size_t levels = std::max<std::size_t>(1, size / sample.bytes.size());
+  constexpr std::uint32_t PerLevel = 9;
+  return NestedTwins(
+      size, PerLevel, [](StreamWriter& out) { out.Tags("U").DWord(PerLevel).Tags("E"); },
+      [](StreamWriter& out, bool /*backwards*/) { out.Tags("U\0E"sv); });
+}
 
-  const auto write = [&](bool backwards) {
-    StreamWriter out;
-    for (std::size_t level = 0; level < levels; ++level) {
-      out.Tags("U\0"sv);
-      for (std::uint32_t i = 0; i < PerLevel; ++i)
-        CyclicTrait(out, backwards ? PerLevel - 1 - i : i, 0);
-      out.Tags("T").String("k").Tags("UA");
-    }
-    out.Tags("UAU").DWord(backwards ? 2 : 1).Tags("E");
-    for (std::size_t level = 0; level < Chain; ++level)
-      out.Tags("UA");
-    for (std::size_t level = 0; level <= Chain; ++level)
-      out.Tags("E");
-    for (std::size_t level = 0; level < levels; ++level)
-      out.Tags("EE");
-    return std::move(out.bytes);
-  };
-  return {write(false), write(true)};
+// The same with ten traits of the cycle a level, each level's array holding only the next level, and at the bottom an
+// array whose first element tells the twins apart and whose second is a chain of arrays too deep to hash on a stack of
+// 8 MiB. The hash of each level that holds the rest stops where the bottom's ran out; one that walked down to it again
+// at each level would cost the square of the levels.
+std::pair<Bytes, Bytes> NestedAboveOneTooDeepToHash(std::size_t size) {
+  constexpr std::size_t Chain = 40'000;
+  return NestedTwins(
+      size, 10, [](StreamWriter& /*out*/) {},
+      [](StreamWriter& out, bool backwards) {
+        out.Tags("UAU").DWord(backwards ? 2 : 1).Tags("E");
+        for (std::size_t level = 0; level < Chain; ++level)
+          out.Tags("UA");
+        for (std::size_t level = 0; level <= Chain; ++level)
+          out.Tags("E");
+      });
 }
 
 // Two trees: one has many traits "k", each a nil with one trait "a", and the other one trait "k", a nil with all of
