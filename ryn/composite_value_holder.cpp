@@ -12,6 +12,7 @@
 #include "ryn/null_unit.h"
 #include "ryn/property_holder.h"
 #include "ryn/relocation.h"
+#include "ryn/trait_keys.h"
 
 namespace Ryn {
 namespace {
@@ -59,18 +60,8 @@ Construction::Property* FindIn(CompositeValueHolder::Items properties, const Nam
   return place.found ? properties[place.index] : nullptr;
 }
 
-// The first eight bytes of a name as a big-endian word, with zeros past the name's end. Words are in the order of
-// their names' first eight bytes, taken as unsigned, which is the order of titles. A word whose last byte is zero
-// holds its whole name.
-std::uint64_t LeadingWord(const char* text) {
-  std::uint64_t word = 0;
-  for (int shift = 56; shift >= 0 && *text != '\0'; shift -= 8, ++text)
-    word |= std::uint64_t{static_cast<unsigned char>(*text)} << shift;
-  return word;
-}
-
-// Compares two names as titles by their words, and reads their texts, past the words, only where the words tie and
-// don't hold the whole names.
+// Compares two names as titles by the words of their first eight bytes (`PrefixOf`), and reads their texts, past the
+// words, only where the words tie and don't hold the whole names: a word whose last byte is zero does.
 template <class LeftText, class RightText>
 std::strong_ordering CompareByWords(std::uint64_t left, LeftText leftText, std::uint64_t right, RightText rightText) {
   if (left != right || (left & 0xFF) == 0)
@@ -102,7 +93,7 @@ template <class Out>
 void Merge(CompositeValueHolder::Items present, std::span<const Incoming> incoming, IncomingProperties properties,
            Out& out) {
   const auto wordAt = [&](std::size_t next) {
-    return next < present.size() ? LeadingWord(present[next]->GetName().GetText()) : 0;
+    return next < present.size() ? PrefixOf(present[next]->GetName().GetText()).bytes : 0;
   };
   std::size_t next = 0;
   std::uint64_t presentWord = wordAt(next);
@@ -204,7 +195,7 @@ void CompositeValueHolder::SetAll(std::vector<Construction::PropertyPtr>& proper
   std::vector<Incoming> incoming;
   incoming.reserve(properties.size());
   for (std::size_t place = 0; place < properties.size(); ++place)
-    incoming.push_back({LeadingWord(properties[place]->GetName().GetText()), place});
+    incoming.push_back({PrefixOf(properties[place]->GetName().GetText()).bytes, place});
   std::ranges::sort(incoming, [&](const Incoming& left, const Incoming& right) {
     const std::strong_ordering order = CompareIncoming(properties, left, right);
     return std::is_lt(order) || (std::is_eq(order) && left.place < right.place);

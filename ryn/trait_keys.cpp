@@ -29,27 +29,6 @@ bool IsPlainOfKind(const View::Unit& unit, bool& plain) {
   return true;
 }
 
-struct Prefix {
-  std::uint64_t bytes = 0;
-  bool whole = false;
-};
-
-// Texts compare by their bytes, unsigned, as `strcmp` does. Where the first eight differ, the words order the texts;
-// where they are equal and both texts end within them, the texts are equal. A text of exactly eight bytes has the
-// word of every longer one that begins with it.
-Prefix PrefixOf(const char* text) {
-  Prefix prefix;
-  for (int place = 0; place < 8; ++place) {
-    if (text[place] == '\0') {
-      prefix.whole = true;
-      return prefix;
-    }
-    prefix.bytes |= std::uint64_t{static_cast<unsigned char>(text[place])} << (56 - 8 * place);
-  }
-  prefix.whole = text[8] == '\0';
-  return prefix;
-}
-
 // Sets the kind of a unit of ours that holds a K, and the word of a scalar, nil or truth value that is not a NaN.
 template <class K>
 bool KindOfUnit(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded) {
@@ -164,6 +143,22 @@ std::optional<std::weak_ordering> OrderComposites(const TraitKey& left, const Tr
 }
 
 }  // namespace
+
+// Texts compare by their bytes, unsigned, as `strcmp` does. Where the first eight differ, the words order the texts;
+// where they are equal and both texts end within them, the texts are equal. A text of exactly eight bytes has the
+// word of every longer one that begins with it.
+Prefix PrefixOf(const char* text) {
+  Prefix prefix;
+  for (int place = 0; place < 8; ++place) {
+    if (text[place] == '\0') {
+      prefix.whole = true;
+      return prefix;
+    }
+    prefix.bytes |= std::uint64_t{static_cast<unsigned char>(text[place])} << (56 - 8 * place);
+  }
+  prefix.whole = text[8] == '\0';
+  return prefix;
+}
 
 bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right) {
   return std::ranges::equal(left, right, [](const Construction::Property* one, const Construction::Property* other) {

@@ -29,6 +29,14 @@ bool IsPlainScalar(const View::Unit& unit);
 // it; nothing for any other unit. Only the unit's class is looked at to tell.
 void KindAndWordOf(const View::Unit& unit, std::uint8_t& kind, std::uint64_t& word, bool& worded);
 
+// The first eight bytes of a text, the first byte highest and zeros after the end, and whether the text ends within
+// them: where the words of two texts differ, they order the texts.
+struct Prefix {
+  std::uint64_t bytes = 0;
+  bool whole = false;
+};
+Prefix PrefixOf(const char* text);
+
 // Whether two composites have the same names in the same order.
 bool SameSequences(CompositeValueHolder::Items left, CompositeValueHolder::Items right);
 
