@@ -124,7 +124,7 @@ class RunPairing {
         unequal_.emplace_back(l, r);
         return false;
       });
-      // A left unit that is not ours, or too deep to hash, is tested against every right one.
+      // A left unit that is not ours is tested against every right one.
       if (found ? !*found : !PairWithEvery(l, steps))
         return false;
       stoppedEarly[l] = found.has_value();

@@ -12,11 +12,12 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include <boost/container/small_vector.hpp>
+
 #include "common/error.h"
 #include "common/error_builder.h"
 #include "common/error_code.h"
 #include "common/error_parameters.h"
-#include "common/stack_guard.h"
 #include "ryn/heap.h"
 #include "ryn/own_holders.h"
 #include "ryn/property_holder.h"
@@ -96,32 +97,17 @@ std::uint64_t FirstWord(const Value& value, std::uint64_t flags) {
   return word;
 }
 
-// A unit's hash, or the frame from which hashing it ran out of stack. Each try walks down the unit as far as the stack
-// lets it, so it is tried again only with at least twice the room that it had: the search of each level of a deep
-// tree, inside the equality test of the level around it, would otherwise walk the rest of the tree once for each
-// level, with a little more or less room each time, only to fail. A hash that is not tried only makes a search test
-// each unit, which comes to the same end.
+// A unit's hash, or that it has none, as it is not ours throughout.
 struct Known {
-  std::uint64_t hash = 0;
-  std::uintptr_t outOfStackFrom = 0;  // Zero where the hash is known.
-  bool oursThroughout = false;        // Found out of one that ran out, so that a search may keep it.
+  std::uint64_t hash;
+  bool hashed;
 };
 
-bool WorthTryingAgain(std::uintptr_t frame, std::uintptr_t failedFrom) {
-  const std::uintptr_t before = Common::StackRoomBelow(failedFrom);
-  return before > UINTPTR_MAX / 2 || Common::StackRoomBelow(frame) >= 2 * before;
-}
-
-// The hashes that units inside others left with the open scopes, for as long as one of those is open.
+// What units inside others left with the open scopes, for as long as one of those is open.
 struct Memo {
   AddressMap<View::Unit, Known> hashes;
   std::size_t openScopes = 0;
-  std::size_t lastingScopes = 0;        // Of those open.
   LastingHashScope* lasting = nullptr;  // The innermost that is open.
-  // Some hash ran out of stack. Until the last scope closes, or none but lasting ones are left, hashes without a scope
-  // are not tried (see `UnitHasher::Guarded`). Those with one go by the notes of the units that ran out: a search
-  // that is merely deep in the stack still hashes its small units.
-  bool outOfStack = false;
 };
 
 // Initial-exec, as the other models may allocate on a thread's first access and end the process if they can't.
@@ -314,32 +300,6 @@ bool ForEachInner(const View::Unit& unit, Inner inner) {
   });
 }
 
-// How many units and records `ForEachInner` would meet right inside one of ours, counting no further than `most`, so
-// that a walk can tell what opening it costs before it reads them. Zero for a unit that is not ours.
-std::size_t InnerCount(const View::Unit& unit, std::size_t most) {
-  std::size_t count = 0;
-  ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
-    using K = KindOf<Value>;
-    count = traits.GetItems().size();
-    if constexpr (std::is_same_v<K, Kind::Array>) {
-      if (const auto* own = AsOwn<ArrayValueHolder>(value))
-        count += own->GetItems().size();
-    } else if constexpr (std::is_same_v<K, Kind::Composite>) {
-      if (const auto* own = AsOwn<CompositeValueHolder>(value))
-        count += own->GetItems().size();
-    } else if constexpr (std::is_same_v<K, Kind::Error>) {
-      for (const Common::ErrorPayload* record = value.GetValue().GetPayload();
-           record != nullptr && record->code != 0 && count <= most; record = record->next) {
-        ++count;
-        if (!Common::IsOwnErrorPayload(*record))
-          break;
-      }
-    }
-    return true;
-  });
-  return count;
-}
-
 // A bare unit of the in-memory factory's that holds neither items nor an error is ours whole. Most units are such
 // leaves, and they are answered at once, without being noted.
 bool IsOwnLeaf(const View::Unit& unit) {
@@ -356,11 +316,6 @@ bool IsOwnLeaf(const View::Unit& unit) {
 // A unit is answered once every unit inside it is: the walk opens it, goes through those that are not known yet, and
 // comes back to it. Its own list, rather than the stack, holds the units on the way.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
-  std::size_t unbounded = SIZE_MAX;
-  return *OursThroughoutWithin(unit, known, unbounded);
-}
-
-std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown& known, std::size_t& budget) {
   if (IsOwnLeaf(unit))
     return true;
   if (const bool* found = known.Find(&unit))
@@ -376,11 +331,6 @@ std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown&
     if (known.Find(&current) != nullptr) {
       steps.pop_back();
     } else if (!steps[at].opened) {
-      // Opening a unit reads it and what lies right inside it, twice.
-      const std::size_t cost = 1 + InnerCount(current, budget);
-      if (cost > budget)
-        return std::nullopt;
-      budget -= cost;
       steps[at].opened = true;
       const bool ours = ForEachInner(current, [&](const View::Unit& inner) {
         if (!IsOwnLeaf(inner) && known.Find(&inner) == nullptr)
@@ -406,117 +356,320 @@ std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown&
 // when collections are compared, have the same leading name, and each trait has an equal one in the run that it pairs
 // with. So a run gives its leading name and the set of its traits' hashes, in ascending order and each once.
 //
-// The hashes of trait units are left with the scope, where a search nested in this one finds them.
+// The units on the way down wait on lists of the hasher's own rather than on the stack, so that a unit is hashed
+// however deep it is, and wherever in the stack the search that asks for it stands. The units are read in the order of
+// a walk down each in turn, and a collection is cut into runs only once the units before it are encoded, so that a
+// unit of another implementation further on sees no call that a walk that stops at the first unit not ours wouldn't
+// make. Each hasher serves one hash.
+//
+// The hashes of trait units are left with the scope, where a search nested in this one finds them, and so are those of
+// the units asked for whose hashes the scope keeps. Where a hash fails, each of those units on the way down to the unit
+// that is not ours is left as having none, so that the searches of the levels inside don't each walk down to it again.
 class UnitHasher {
  public:
   // An index's scope keeps the hashes of its own units too, as the searches after it often ask for them again.
   UnitHasher(HashScope* scope, bool keepsTops) : scope_(scope), keepsTops_(keepsTops) {}
 
-  // False for a unit that is not ours throughout, or one too deep for the stack that is left, so that the search
-  // tests each unit, as it would without hashes, and comes to the same end. `RanOutOfStack` tells the two apart.
-  bool Whole(const View::Unit& unit, std::uint64_t& hash) {
-    top_ = &unit;
-    return Guarded([&] { return WholeInside(unit, hash, keepsTops_); });
-  }
-
-  bool ValueAlone(const View::Unit& unit, std::uint64_t& hash) {
-    return Guarded([&] {
-      return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& /*traits*/) {
-        if constexpr (InFirstWord<KindOf<Value>>) {
-          hash = Permute(FirstWord(value, 0));
-        } else {
-          Hasher out(ProcessKeys().sip);
-          if (!AddValue(out, value, 0))
-            return false;
-          hash = out.Finish();
-        }
-        return true;
-      });
-    });
-  }
-
-  // Whether the hash failed for the stack that was left, rather than for a unit that is not ours. Such a unit may
-  // still hold one that is not ours further down: `KnownOurs` tells that it doesn't, where that was found out before,
-  // and `TriedNow` that this hash walked down as far as the stack let it, rather than giving up at once.
-  bool RanOutOfStack() const { return ranOutOfStack_; }
-  bool KnownOurs() const { return knownOurs_; }
-  bool TriedNow() const { return triedNow_; }
+  // False for a unit that is not ours throughout, so that the search tests each unit, as it would without hashes, and
+  // comes to the same end.
+  bool Whole(const View::Unit& unit, std::uint64_t& hash) { return Hash(unit, Role::Top, hash); }
+  bool ValueAlone(const View::Unit& unit, std::uint64_t& hash) { return Hash(unit, Role::ValueOfTop, hash); }
 
  private:
-  // A hash without a scope notes no unit that ran out, so it would walk such a unit again each time it is asked for:
-  // once any hash has run out, it is not tried until the scopes close.
-  template <class Encode>
-  bool Guarded(Encode encode) {
-    if (scope_ == nullptr && memo != nullptr && memo->outOfStack) {
-      ranOutOfStack_ = true;
-      return false;
-    }
+  // Where a unit's encoding goes: hashed as the answer, with or without the unit's own traits; hashed for the run of
+  // traits whose unit it is; or into the encoding of the unit or property around it.
+  enum class Role : std::uint8_t { Top, ValueOfTop, OfTrait, Inside };
+  // What of a unit is left to encode: its elements or properties, then its traits, run by run.
+  enum class Phase : std::uint8_t { Elements, Properties, Traits, Runs, Done };
+  // What came of encoding a unit, or the rest of a unit's items: done, or left to a step for a unit inside, which is to
+  // be encoded first, or not ours. A step may move once another is left, so none is used after `Deeper`.
+  enum class Went : std::uint8_t { Done, Deeper, NotOurs };
+
+  // A unit on the way down, and how far its encoding has come.
+  struct Step {
+    const View::Unit* unit = nullptr;
+    const TraitsHolder* traits = nullptr;    // Null where they are left out, or there are none.
+    ArrayValueHolder::Items elements;        // Those not encoded yet.
+    CompositeValueHolder::Items properties;  // Those not encoded yet.
+    std::uint64_t sum = 0;                   // Of the hashes of the properties encoded.
+    std::size_t propertyCount = 0;
+    std::size_t into = 0;  // Of `hashers_`, the one that takes its encoding: its own, if it is hashed alone.
+    Role role = Role::Inside;
+    Phase phase = Phase::Done;
+    bool recalls = false;          // It is one whose hash a scope may keep.
+    bool propertyPending = false;  // The last of `hashers_` encodes one of its properties, whose value is below.
+  };
+
+  // The traits of a step in its runs: those of the runs not begun yet, the run being hashed, and where the run's
+  // hashes begin in `runHashes_`.
+  struct Runs {
+    TraitSpan rest;
+    TraitSpan run;
+    std::size_t opened = 0;  // Of the run's traits, those whose units have been begun.
+    std::size_t hashesFrom = 0;
+  };
+
+  // Cutting the runs compares units of traits, which may raise the stack guard's error where the stack is nearly used
+  // up: the hash fails then, as a search without hashes would come to the same end.
+  bool Hash(const View::Unit& unit, Role role, std::uint64_t& hash) {
     try {
-      return encode();
+      if (Encode(unit, role) == Went::NotOurs) {
+        NoteNotOurs();
+        return false;
+      }
     } catch (const Common::Error& error) {
       if (error.GetCode() != Common::ErrorCode::General)
         throw;
-      if (memo != nullptr)
-        memo->outOfStack = true;
-      ranOutOfStack_ = true;
-      triedNow_ = true;
       return false;
+    }
+    hash = answer_;
+    return true;
+  }
+
+  Went Encode(const View::Unit& top, Role role) {
+    Went went = Begin(top, role, 0);
+    while (went != Went::NotOurs && !path_.empty()) {
+      Step& step = path_.back();
+      switch (step.phase) {
+        case Phase::Elements:
+          went = EncodeElements(step);
+          if (went == Went::Done)
+            step.phase = AfterValue(step);
+          break;
+        case Phase::Properties:
+          went = EncodeProperties(step);
+          if (went == Went::Done)
+            step.phase = AfterValue(step);
+          break;
+        case Phase::Traits:
+          went = BeginRuns(step);
+          break;
+        case Phase::Runs:
+          went = EncodeRuns(step);
+          break;
+        case Phase::Done:
+          Close();
+          break;
+      }
+    }
+    return went;
+  }
+
+  // Reads the unit, encodes what it can of it at once, and leaves a step for what lies inside it. `into` is where the
+  // encoding of a unit inside another goes; a unit hashed alone begins a hasher of its own.
+  Went Begin(const View::Unit& unit, Role role, std::size_t into) {
+    Went went = Went::NotOurs;
+    ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
+      went = Begin(unit, value, traits, role, into);
+      return true;
+    });
+    return went;
+  }
+
+  template <class Value>
+  Went Begin(const View::Unit& unit, const Value& value, const TraitsHolder& traits, Role role, std::size_t into) {
+    using K = KindOf<Value>;
+    const bool alone = role != Role::Inside;
+    const bool withTraits = role != Role::ValueOfTop && !traits.GetItems().empty();
+    if constexpr (!ContainerKind<K>) {
+      if (!withTraits)
+        return EncodeLeaf(value, role, into);
+    }
+    // Leaves without traits, which are hashed again sooner than looked up, have gone above.
+    const bool recalls = (role == Role::Top || role == Role::OfTrait) && memo != nullptr;
+    if (recalls) {
+      if (const Known* found = memo->hashes.Find(&unit)) {
+        if (!found->hashed)
+          return Went::NotOurs;
+        Answer(role, found->hash);
+        return Went::Done;
+      }
+    }
+
+    Hasher& out = alone ? PushHasher() : hashers_[into];
+    const std::uint64_t flags = withTraits ? TraitsFollow : 0;
+    Step& step = PushStep();
+    step.unit = &unit;
+    step.traits = withTraits ? &traits : nullptr;
+    step.into = alone ? hashers_.size() - 1 : into;
+    step.role = role;
+    step.recalls = recalls;
+    step.phase = withTraits ? Phase::Traits : Phase::Done;
+    if constexpr (std::is_same_v<K, Kind::Array>) {
+      const auto* own = AsOwn<ArrayValueHolder>(value);
+      if (own == nullptr)
+        return Went::NotOurs;
+      out.Add(FirstWord(value, flags));
+      out.Add(own->GetItems().size());
+      step.elements = own->GetItems();
+      step.phase = Phase::Elements;
+    } else if constexpr (std::is_same_v<K, Kind::Composite>) {
+      // Summed, so that the hash doesn't depend on the order of the properties.
+      const auto* own = AsOwn<CompositeValueHolder>(value);
+      if (own == nullptr)
+        return Went::NotOurs;
+      out.Add(FirstWord(value, flags));
+      step.properties = own->GetItems();
+      step.propertyCount = own->GetItems().size();
+      step.phase = Phase::Properties;
+    } else if (!AddValue(out, value, flags)) {
+      return Went::NotOurs;
+    }
+    return Went::Deeper;
+  }
+
+  // A leaf without traits, which most units are, needs no step: it goes into the encoding around it, or is hashed at
+  // once.
+  template <class Value>
+  Went EncodeLeaf(const Value& value, Role role, std::size_t into) {
+    if (role == Role::Inside)
+      return AddValue(hashers_[into], value, 0) ? Went::Done : Went::NotOurs;
+    if constexpr (InFirstWord<KindOf<Value>>) {
+      Answer(role, Permute(FirstWord(value, 0)));
+    } else {
+      Hasher out(key_);
+      if (!AddValue(out, value, 0))
+        return Went::NotOurs;
+      Answer(role, out.Finish());
+    }
+    return Went::Done;
+  }
+
+  Went EncodeElements(Step& step) {
+    Went went = Went::Done;
+    while (went == Went::Done && !step.elements.empty()) {
+      const View::Unit& element = *step.elements.front();
+      step.elements = step.elements.subspan(1);
+      went = Begin(element, Role::Inside, step.into);
+    }
+    return went;
+  }
+
+  // A property is hashed on a hasher of its own, whose hash joins the sum once its value, and whatever lies below it,
+  // is encoded: at once for a leaf, or when the steps below have closed.
+  Went EncodeProperties(Step& step) {
+    while (true) {
+      if (step.propertyPending) {
+        step.sum += hashers_.back().Finish();
+        hashers_.pop_back();
+        step.propertyPending = false;
+      }
+      if (step.properties.empty())
+        break;
+      const Construction::Property& property = *step.properties.front();
+      step.properties = step.properties.subspan(1);
+      if (!IsOwnProperty(property))
+        return Went::NotOurs;
+      Hasher& out = PushHasher();
+      step.propertyPending = true;
+      out.Add(PropertyHeader);
+      AddText(out, property.GetName().GetText());
+      if (const Went went = Begin(property.GetValue(), Role::Inside, hashers_.size() - 1); went != Went::Done)
+        return went;
+    }
+    Hasher& out = hashers_[step.into];
+    out.Add(step.propertyCount);
+    out.Add(step.sum);
+    return Went::Done;
+  }
+
+  // Cutting the runs compares the traits' units, which have to be ours for that.
+  Went BeginRuns(Step& step) {
+    const TraitSpan traits = step.traits->GetItems();
+    if (!std::ranges::all_of(traits, [](const View::Trait* trait) { return IsOwnUnit(OwnUnitOf(*trait)); }))
+      return Went::NotOurs;
+    Grow(runs_);
+    runs_.push_back({traits, {}, 0, runHashes_.size()});
+    step.phase = Phase::Runs;
+    return Went::Done;
+  }
+
+  // The traits of the step's runs are the last of `runs_`, as those of the steps above it have closed.
+  Went EncodeRuns(Step& step) {
+    Runs& runs = runs_.back();
+    while (true) {
+      if (runs.opened < runs.run.size()) {
+        const View::Trait& trait = *runs.run[runs.opened++];
+        if (const Went went = Begin(trait.GetValue(), Role::OfTrait, 0); went != Went::Done)
+          return went;
+        continue;
+      }
+      if (!runs.run.empty())
+        AddRun(hashers_[step.into], runs);
+      if (runs.rest.empty())
+        break;
+      runs.run = TakeRun(runs.rest);
+      runs.opened = 0;
+    }
+    hashers_[step.into].Add(NoMoreRuns);
+    runs_.pop_back();
+    step.phase = Phase::Done;
+    return Went::Done;
+  }
+
+  // The run's traits are hashed: it gives its name and the set of their hashes.
+  void AddRun(Hasher& out, const Runs& runs) {
+    const auto hashes = runHashes_.begin() + static_cast<std::ptrdiff_t>(runs.hashesFrom);
+    std::sort(hashes, runHashes_.end());
+    const auto end = std::unique(hashes, runHashes_.end());
+    out.Add(NextRun);
+    AddText(out, runs.run.front()->GetName().GetText());
+    out.Add(static_cast<std::size_t>(end - hashes));
+    for (auto hash = hashes; hash != end; ++hash)
+      out.Add(*hash);
+    runHashes_.resize(runs.hashesFrom);
+  }
+
+  // The last step's unit is encoded whole.
+  void Close() {
+    const Step& step = path_.back();
+    if (step.role == Role::Inside) {
+      path_.pop_back();
+      return;
+    }
+    const std::uint64_t hash = hashers_.back().Finish();
+    hashers_.pop_back();
+    const View::Unit& unit = *step.unit;
+    const Role role = step.role;
+    const bool keeps = Keeps(step);
+    path_.pop_back();
+    if (keeps)
+      Remember(unit, Known{hash, true});
+    Answer(role, hash);
+  }
+
+  // The hash of a unit hashed alone is the answer, or one of a run's.
+  void Answer(Role role, std::uint64_t hash) {
+    if (role != Role::OfTrait) {
+      answer_ = hash;
+      return;
+    }
+    Grow(runHashes_);
+    runHashes_.push_back(hash);
+  }
+
+  bool Keeps(const Step& step) const { return step.recalls && (step.role == Role::OfTrait || keepsTops_); }
+
+  // Every unit that is still on the way down holds the one that is not ours. Without the memory to note one, it is
+  // walked again next time.
+  void NoteNotOurs() noexcept {
+    for (const Step& step : path_) {
+      if (!Keeps(step))
+        continue;
+      try {
+        Remember(*step.unit, Known{0, false});
+      } catch (const std::bad_alloc&) {
+        return;
+      }
     }
   }
 
-  bool WholeInside(const View::Unit& unit, std::uint64_t& hash, bool keeps) {
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return ReadOwn(unit, [&]<class Value>(const Value& value, const TraitsHolder& traits) {
-      const bool bare = traits.GetItems().empty();
-      if constexpr (InFirstWord<KindOf<Value>>) {
-        if (bare) {
-          hash = Permute(FirstWord(value, 0));
-          return true;
-        }
-      }
-      // A leaf without traits is hashed again sooner than it is looked up.
-      const bool recalls = memo != nullptr && (ContainerKind<KindOf<Value>> || !bare);
-      if (recalls) {
-        if (const Known* found = memo->hashes.Find(&unit)) {
-          if (found->outOfStackFrom == 0) {
-            hash = found->hash;
-            return true;
-          }
-          if (!WorthTryingAgain(frame, found->outOfStackFrom)) {
-            ranOutOfStack_ = true;
-            knownOurs_ = &unit == top_ && found->oursThroughout;
-            return false;
-          }
-        }
-      }
-      Hasher out(ProcessKeys().sip);
-      try {
-        if (!AddValue(out, value, traits) || !AddTraits(out, traits)) {
-          // Stopped at a unit inside, whose hash ran out with about as much room: this one is noted as if it had run
-          // out itself, as a unit above it on the way there would be, so that the hashes of the levels around it don't
-          // each walk down to that unit again.
-          if (recalls && ranOutOfStack_)
-            NoteOutOfStack(unit, frame);
-          return false;
-        }
-      } catch (const Common::Error& error) {
-        if (recalls && error.GetCode() == Common::ErrorCode::General)
-          NoteOutOfStack(unit, frame);
-        throw;
-      }
-      hash = out.Finish();
-      if (recalls && keeps)
-        Remember(unit, hash);
-      return true;
-    });
-  }
-
-  void Remember(const View::Unit& unit, std::uint64_t hash) {
+  void Remember(const View::Unit& unit, Known known) {
     if (scope_ == nullptr)
       return;
-    const auto [place, added] = memo->hashes.TryEmplace(&unit, Known{hash, 0});
+    const auto [place, added] = memo->hashes.TryEmplace(&unit, known);
     if (!added) {
-      *place = {hash, 0};
+      *place = known;
       return;
     }
     try {
@@ -527,53 +680,36 @@ class UnitHasher {
     }
   }
 
-  // Kept as a hash is, and forgotten with it. The frame with the most room that still ran out tells the most. Without
-  // the memory to note it, the unit is tried again next time.
-  void NoteOutOfStack(const View::Unit& unit, std::uintptr_t frame) noexcept {
-    if (scope_ == nullptr)
-      return;
-    try {
-      const auto [place, added] = memo->hashes.TryEmplace(&unit, Known{0, frame});
-      if (!added) {
-        place->outOfStackFrom = std::max(place->outOfStackFrom, frame);
-        return;
-      }
-      try {
-        scope_->remembered_.push_back(&unit);
-      } catch (...) {
-        memo->hashes.Erase(&unit);
-      }
-    } catch (...) {
-      return;
-    }
+  static Phase AfterValue(const Step& step) { return step.traits != nullptr ? Phase::Traits : Phase::Done; }
+
+  // The lists that grow with the depth double their room when it runs out, as a deep unit fills them one level at a
+  // time and the containers' own growth would copy each level more often.
+  template <class List>
+  static void Grow(List& list) {
+    if (list.size() == list.capacity()) [[unlikely]]
+      list.reserve(2 * list.capacity());
   }
 
-  bool AddUnit(Hasher& out, const View::Unit& unit) {
-    Common::CheckStackDepth();
-    return ReadOwn(unit, [&](const auto& value, const TraitsHolder& traits) {
-      return AddValue(out, value, traits) && AddTraits(out, traits);
-    });
+  Step& PushStep() {
+    Grow(path_);
+    return path_.emplace_back();
+  }
+
+  Hasher& PushHasher() {
+    Grow(hashers_);
+    return hashers_.emplace_back(key_);
   }
 
   // With the flag that tells whether traits follow.
   template <class Value>
-  bool AddValue(Hasher& out, const Value& value, const TraitsHolder& traits) {
-    return AddValue(out, value, traits.GetItems().empty() ? 0 : TraitsFollow);
-  }
-
-  template <class Value>
-  bool AddValue(Hasher& out, const Value& value, std::uint64_t flags) {
+  static bool AddValue(Hasher& out, const Value& value, std::uint64_t flags) {
     using K = KindOf<Value>;
     if constexpr (std::is_same_v<K, Kind::Double>) {
       AddDouble(out, value, FirstWord(value, flags));
       return true;
     } else {
       out.Add(FirstWord(value, flags));
-      if constexpr (std::is_same_v<K, Kind::Array>)
-        return AddElements(out, value);
-      else if constexpr (std::is_same_v<K, Kind::Composite>)
-        return AddProperties(out, value);
-      else if constexpr (std::is_same_v<K, Kind::Error>)
+      if constexpr (std::is_same_v<K, Kind::Error>)
         return AddError(out, value.GetValue());
       else if constexpr (DataKind<K> && !InFirstWord<K>)
         AddData(out, value.GetValue());
@@ -581,72 +717,16 @@ class UnitHasher {
     }
   }
 
-  bool AddElements(Hasher& out, const View::ArrayValue& array) {
-    const auto* own = AsOwn<ArrayValueHolder>(array);
-    if (own == nullptr)
-      return false;
-    out.Add(own->GetItems().size());
-    return std::ranges::all_of(own->GetItems(), [&](const View::Unit* element) { return AddUnit(out, *element); });
-  }
-
-  // Summed, so that the hash doesn't depend on the order of the properties.
-  bool AddProperties(Hasher& out, const View::CompositeValue& composite) {
-    const auto* own = AsOwn<CompositeValueHolder>(composite);
-    if (own == nullptr)
-      return false;
-    std::uint64_t sum = 0;
-    for (const Construction::Property* property : own->GetItems()) {
-      if (!IsOwnItem<PropertyHolder>(*property))
-        return false;
-      Hasher one(ProcessKeys().sip);
-      one.Add(PropertyHeader);
-      AddText(one, property->GetName().GetText());
-      if (!AddUnit(one, property->GetValue()))
-        return false;
-      sum += one.Finish();
-    }
-    out.Add(own->GetItems().size());
-    out.Add(sum);
-    return true;
-  }
-
-  bool AddTraits(Hasher& out, const TraitsHolder& traits) {
-    TraitSpan rest = traits.GetItems();
-    if (rest.empty())
-      return true;
-    // Cutting the runs compares the traits' units, which have to be ours for that.
-    if (!std::ranges::all_of(rest, [](const View::Trait* trait) { return IsOwnUnit(OwnUnitOf(*trait)); }))
-      return false;
-    std::vector<std::uint64_t> hashes;
-    while (!rest.empty()) {
-      const TraitSpan run = TakeRun(rest);
-      hashes.clear();
-      for (const View::Trait* trait : run) {
-        Common::CheckStackDepth();
-        std::uint64_t hash = 0;
-        if (!WholeInside(trait->GetValue(), hash, true))
-          return false;
-        hashes.push_back(hash);
-      }
-      std::ranges::sort(hashes);
-      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-
-      out.Add(NextRun);
-      AddText(out, run.front()->GetName().GetText());
-      out.Add(hashes.size());
-      for (const std::uint64_t hash : hashes)
-        out.Add(hash);
-    }
-    out.Add(NoMoreRuns);
-    return true;
-  }
-
   HashScope* scope_;
   bool keepsTops_;
-  const View::Unit* top_ = nullptr;  // The unit whose whole hash is asked for.
-  bool ranOutOfStack_ = false;
-  bool knownOurs_ = false;
-  bool triedNow_ = false;
+  const Hasher::Key& key_ = ProcessKeys().sip;
+  // The first few of each lie in the hasher itself, as most units hashed are shallow.
+  boost::container::small_vector<Step, 8> path_;
+  // The encodings under way: of each unit on the way that is hashed alone, and of each property whose value is below.
+  boost::container::small_vector<Hasher, 8> hashers_;
+  boost::container::small_vector<Runs, 4> runs_;
+  boost::container::small_vector<std::uint64_t, 16> runHashes_;  // Of the traits of the runs being hashed.
+  std::uint64_t answer_ = 0;
 };
 
 std::optional<std::uint64_t> HashUnitValue(const View::Unit& unit) {
@@ -685,15 +765,10 @@ HashScope::~HashScope() {
   if (--memo->openScopes == 0) {
     delete memo;
     memo = nullptr;
-  } else if (memo->openScopes == memo->lastingScopes) {
-    memo->outOfStack = false;
   }
 }
 
-LastingHashScope::LastingHashScope() : outer_(memo->lasting) {
-  memo->lasting = this;
-  ++memo->lastingScopes;
-}
+LastingHashScope::LastingHashScope() : outer_(memo->lasting) { memo->lasting = this; }
 
 // Its own units are vouched for only until it closes, so what it keeps goes, rather than to a scope around it.
 LastingHashScope::~LastingHashScope() {
@@ -701,7 +776,6 @@ LastingHashScope::~LastingHashScope() {
     memo->hashes.Erase(unit);
   scope_.remembered_.clear();
   memo->lasting = outer_;
-  --memo->lastingScopes;
 }
 
 bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
@@ -718,45 +792,17 @@ bool LastingHashScope::TakeOver(const View::Unit& unit) noexcept {
 // scope's list, where erasing it at the close erases nothing that a scope still open remembered.
 void LastingHashScope::Forget(const View::Unit& unit) noexcept { memo->hashes.Erase(&unit); }
 
-// A place whose unit is too deep to hash is kept only once the unit is known to be ours throughout, as one that holds a
-// unit of another implementation further down must see the calls of the plain search. That takes a walk of the unit,
-// made where its hash has just walked down as far as the stack let it, and noted with its failed hash, so that later
-// searches from as little room keep it without walking it again; where the hash was not even tried, the search goes
-// without hashes, as it did. The walks of an index together open no more units, counting what lies right inside each,
-// than the square of its places, which is what testing every pair, as the search does without hashes, costs: a deep
-// tree whose levels each search the rest of it is not walked whole at each.
-bool UnitIndex::Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget) {
+// A unit that is not ours leaves no index: the search tests each unit, as one of another implementation is to see the
+// calls of the plain search. The scope stays while the index lives, as it knows which units on the way down to that
+// one are not ours either, and the searches nested in the plain one ask for them again.
+bool UnitIndex::Add(const View::Unit& unit, std::size_t place) {
   std::uint64_t hash = 0;
-  switch (HashOf(unit, *scope_, hash)) {
-    case Outcome::Hashed:
-      entries_.emplace_back(hash, place);
-      return true;
-    case Outcome::TooDeep:
-      if (KnownOursThroughout(unit, walkBudget)) {
-        deep_.push_back(place);
-        return true;
-      }
-      break;
-    case Outcome::TooDeepAndOurs:
-      deep_.push_back(place);
-      return true;
-    case Outcome::NotOurs:
-      break;
+  if (HashOf(unit, *scope_, hash)) {
+    entries_.emplace_back(hash, place);
+    return true;
   }
-  entries_.clear();
-  deep_.clear();
-  scope_.reset();
+  entries_ = {};
   return false;
-}
-
-bool UnitIndex::KnownOursThroughout(const View::Unit& unit, std::size_t& walkBudget) {
-  OwnershipKnown known;
-  const std::optional<bool> ours = OursThroughoutWithin(unit, known, walkBudget);
-  if (!ours || !*ours)
-    return false;
-  if (Known* noted = memo->hashes.Find(&unit); noted != nullptr && noted->outOfStackFrom != 0)
-    noted->oursThroughout = true;
-  return true;
 }
 
 void UnitIndex::Finish() {
@@ -765,13 +811,9 @@ void UnitIndex::Finish() {
 }
 
 // The index's own units are kept with its scope, and so is a wanted unit where a lasting scope will take it over.
-UnitIndex::Outcome UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
+bool UnitIndex::HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const {
   UnitHasher hasher(&scope, (scope_ && &scope == &*scope_) || memo->lasting != nullptr);
-  if (hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash))
-    return Outcome::Hashed;
-  if (hasher.RanOutOfStack() && hasher.KnownOurs())
-    return Outcome::TooDeepAndOurs;
-  return hasher.RanOutOfStack() && hasher.TriedNow() ? Outcome::TooDeep : Outcome::NotOurs;
+  return hashing_ == Hashing::WholeUnits ? hasher.Whole(unit, hash) : hasher.ValueAlone(unit, hash);
 }
 
 std::span<const UnitIndex::Entry> UnitIndex::Bucket(std::uint64_t hash) const {

@@ -54,18 +54,15 @@ using OwnershipKnown = AddressMap<View::Unit, bool>;
 // that each unit is looked at once however often it is asked about. Nothing of any unit is called to find out, and no
 // depth of units wants more stack.
 bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known);
-// As `IsOursThroughout`, opening units that are not plain leaves only while `budget` covers each and what lies right
-// inside it, which it counts down: nothing where that is not enough.
-std::optional<bool> OursThroughoutWithin(const View::Unit& unit, OwnershipKnown& known, std::size_t& budget);
 
 // The unit of a trait of ours. For any other trait, a stand-in that has no hash, so that nothing of the trait is read
 // for an index or a look-up.
 const View::Unit& OwnUnitOf(const View::Trait& trait);
 
 // While one is open on a thread, the units hashed on its behalf leave the hashes of the trait units inside them with
-// it, for the searches nested in the equality of two units: each would otherwise hash again what the search around it
-// has just hashed, level after level. Those units must stay as they are until the scope closes, which forgets their
-// hashes; nothing is kept once the thread's last scope has closed.
+// it, or that they have none, for the searches nested in the equality of two units: each would otherwise hash again
+// what the search around it has just hashed, level after level. Those units must stay as they are until the scope
+// closes, which forgets their hashes; nothing is kept once the thread's last scope has closed.
 class HashScope : public Common::NonCopyable {
  public:
   HashScope();
@@ -131,9 +128,9 @@ class UnitIndex : public Common::NonCopyable {
   // Whether the places are many and all their units ours, so that a look-up of a unit of ours goes by its hash.
   bool HasHashes() const { return indexed_; }
 
-  // Calls `visit` with the places whose units share the wanted unit's hash, and those whose units were too deep to
-  // hash, in their order, until it returns true, and tells whether it did. Nothing, and no call, if the index can't
-  // tell: the places are few, or some unit of theirs is not ours, or the wanted one is not ours or too deep to hash.
+  // Calls `visit` with the places whose units share the wanted unit's hash, in their order, until it returns true, and
+  // tells whether it did. Nothing, and no call, if the index can't tell: the places are few, or some unit of theirs is
+  // not ours, or the wanted one is not ours.
   template <class Visit>
   std::optional<bool> FindByHash(const View::Unit& wanted, Visit visit) const {
     if (!indexed_)
@@ -150,16 +147,11 @@ class UnitIndex : public Common::NonCopyable {
     if (!indexed_)
       return std::nullopt;
     std::uint64_t hash = 0;
-    if (HashOf(wanted, lookUp, hash) != Outcome::Hashed)
+    if (!HashOf(wanted, lookUp, hash))
       return std::nullopt;
-    const std::span<const Entry> bucket = Bucket(hash);
-    auto entry = bucket.begin();
-    auto deep = deep_.begin();
-    while (entry != bucket.end() || deep != deep_.end()) {
-      const bool fromBucket = deep == deep_.end() || (entry != bucket.end() && entry->second < *deep);
-      if (visit(fromBucket ? (entry++)->second : *deep++))
+    for (const auto& [unused, place] : Bucket(hash))
+      if (visit(place))
         return true;
-    }
     return false;
   }
 
@@ -177,28 +169,22 @@ class UnitIndex : public Common::NonCopyable {
  private:
   using Entry = std::pair<std::uint64_t, std::size_t>;  // A hash, and the place of the unit that has it.
 
-  // Too deep to hash, and known to be ours throughout, or not known to be.
-  enum class Outcome { Hashed, NotOurs, TooDeep, TooDeepAndOurs };
-
   // Out of line, so that what it needs is not held in the frame of a caller that recurses while the index lives.
   template <class UnitAt>
   [[gnu::noinline]] void Build(UnitAt& unitAt) {
     scope_.emplace();
     entries_.reserve(count_);
-    std::size_t walkBudget = count_ * count_;
     for (std::size_t place = 0; place < count_; ++place) {
-      if (const View::Unit* unit = unitAt(place); unit != nullptr && !Add(*unit, place, walkBudget))
+      if (const View::Unit* unit = unitAt(place); unit != nullptr && !Add(*unit, place))
         return;
     }
     Finish();
   }
 
-  // False, and no index, if the unit is not ours. One too deep to hash is met by every look-up, as it may equal any,
-  // and is walked to find out whether it is ours, within `walkBudget`, which it counts down.
-  bool Add(const View::Unit& unit, std::size_t place, std::size_t& walkBudget);
-  static bool KnownOursThroughout(const View::Unit& unit, std::size_t& walkBudget);
+  // False, and no index, if the unit is not ours.
+  bool Add(const View::Unit& unit, std::size_t place);
   void Finish();
-  Outcome HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
+  bool HashOf(const View::Unit& unit, HashScope& scope, std::uint64_t& hash) const;
   std::span<const Entry> Bucket(std::uint64_t hash) const;
 
   std::size_t count_;
@@ -206,7 +192,6 @@ class UnitIndex : public Common::NonCopyable {
   bool indexed_ = false;
   std::optional<HashScope> scope_;  // Of the units at the places, while the index lives.
   std::vector<Entry> entries_;
-  std::vector<std::size_t> deep_;  // The places whose units were too deep to hash, in their order.
 };
 
 // SipHash with `C` rounds for each eight bytes and `D` to finish, over bytes that come in any pieces. Eight bytes

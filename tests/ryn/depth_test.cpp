@@ -132,12 +132,12 @@ TEST(DeepTrees, ALoadRanksEachLevelOfNestedTraitsOnce) {
 }
 
 // Twins whose levels each hold nine small traits of one name, whose composites have an order with a cycle, and one that
-// holds the next level, each level's traits in the other order, too deep to be hashed whole on the thread's stack. The
-// comparison of each level searches its traits by their hashes and finds that the one that holds the rest can't be
-// hashed from there; the levels inside it learn that, where each of them once walked on down the rest until the stack
-// ran out again. The work is counted in the blocks that hashing allocates: fewer than ten for each level, where trying
-// again at every level took about 150.
-TEST(DeepTrees, AUnitTooDeepToHashIsNotTriedAgainAtEachLevelInsideIt) {
+// holds the next level, each level's traits in the other order, far deeper than the comparison can go on the thread's
+// stack. The comparison of each level searches its traits by their hashes; the hash of the first level walks all the
+// levels below, and leaves the hashes of their traits for the searches of those levels, which would otherwise each
+// walk the rest of the tree again. The work is counted in the blocks that hashing allocates: fewer than ten for each
+// level.
+TEST(DeepTrees, TheHashesOfALevelServeTheSearchesOfTheLevelsInsideIt) {
   constexpr int Levels = 3000;
   const auto twin = [](bool backwards) {
     BlobSink sink;
@@ -192,6 +192,47 @@ TEST(DeepTrees, AUnitTooDeepToHashIsNotTriedAgainAtEachLevelInsideIt) {
                 Util::CompareUnits(*forwards, *backwards);
               }).code,
               0xFA0001U);
+    EXPECT_LT(::Testing::AllocationCount() - before, 10U * Levels);
+  });
+}
+
+// Twins like those above, over a chain of 20,000 arrays whose innermost unit bears a trait of another implementation:
+// no hash can be had of a level, and each level's search tests its traits pair by pair. The hash of the first level
+// that walks down to that trait leaves with the scope that every level on the way down is not ours, so that the levels
+// inside don't each walk the rest of the tree again only to fail: fewer than ten blocks for each level, where walking
+// again took more than thirty.
+TEST(DeepTrees, ALevelAboveAUnitOfAnotherImplementationIsNotHashedAgainByEachLevelInside) {
+  constexpr int Levels = 100;
+  int reads = 0;
+  const auto twin = [&](bool backwards) {
+    UnitPtr unit = Factory().CreateNil();
+    unit->GetTraits().Add(std::make_unique<CountedTrait>(Factory().CreateTrait(Title("w"), Tree(1).Copy()), reads));
+    for (int level = 0; level < 20'000; ++level) {
+      UnitPtr outer = Factory().CreateArray();
+      AppendArrayElement(*outer, std::move(unit));
+      unit = std::move(outer);
+    }
+    for (int level = 0; level < Levels; ++level) {
+      UnitPtr next = Factory().CreateArray();
+      AppendArrayElement(*next, Tree(9).Copy());
+      AppendArrayElement(*next, std::move(unit));
+      unit = Factory().CreateNil();
+      for (int n = 0; n < 9; ++n) {
+        const int i = backwards ? 8 - n : n;
+        const Tree composite = i % 3 == 0   ? Composite({{"a", Nil()}, {"z", Nil()}})
+                               : i % 3 == 1 ? Composite({{"b", Nil()}})
+                                            : Composite({{"a", Nil()}, {"b", Nil()}});
+        Util::AddTraitCopy(*unit, Title("k"), Array(i / 3, composite), Factory());
+      }
+      Util::AddTrait(*unit, Title("k"), std::move(next), Factory());
+    }
+    return unit;
+  };
+  const UnitPtr forwards = twin(false);
+  const UnitPtr backwards = twin(true);
+  RunOnThread(1 * MiB, [&] {
+    const std::size_t before = ::Testing::AllocationCount();
+    EXPECT_EQ(RaisedBy([&] { static_cast<void>(Util::UnitsEqual(*forwards, *backwards)); }).code, 0xFA0001U);
     EXPECT_LT(::Testing::AllocationCount() - before, 10U * Levels);
   });
 }

@@ -41,63 +41,102 @@ namespace {
 
 using Construction::UnitPtr;
 
-// A unit too deep to hash where the stack is short stays in the index, met by every look-up in its place among those
-// that share the wanted unit's hash, as it may equal any; the units after it, and those of other searches, are hashed
-// as before, and a wanted unit too deep to hash leaves the search to the caller. Keeping it takes a walk of it, which
-// an index whose pairs cost less to test than that walk doesn't make: it goes without hashes.
-TEST(UnitIndex, AUnitTooDeepToHashIsMetByEveryLookUpAndTheOthersStayHashed) {
+// A unit far deeper than a walk down the stack could go on a small thread is hashed like any other, even from a frame
+// with little room left: a look-up meets it only where the wanted unit shares its hash.
+TEST(UnitIndex, AUnitFarDeeperThanTheStackIsHashedLikeAnyOther) {
   RunOnThread(1 << 20, [] {
-    const auto places = [](std::size_t count, std::size_t innermost = 0) {
-      UnitPtr deep = Factory().CreateArray();
-      for (std::size_t leaf = 0; leaf < innermost; ++leaf)
-        AppendArrayElement(*deep, Nil().Copy());
+    const auto deep = [](int innermost) {
+      UnitPtr unit = Tree(innermost).Copy();
       for (int level = 0; level < 20'000; ++level) {
         UnitPtr outer = Factory().CreateArray();
-        AppendArrayElement(*outer, std::move(deep));
-        deep = std::move(outer);
+        AppendArrayElement(*outer, std::move(unit));
+        unit = std::move(outer);
       }
-      std::vector<UnitPtr> units;
-      for (std::size_t place = 0; place < count; ++place)
-        units.push_back(place == 17 ? std::move(deep) : Composite({{"k", static_cast<int>(place)}}).Copy());
-      return units;
+      return unit;
     };
-    const auto indexed = [](const std::vector<UnitPtr>& units) {
-      return Util::UnitIndex(units.size(), Util::Hashing::WholeUnits,
-                             [&](std::size_t place) { return units[place].get(); })
-          .HasHashes();
-    };
-    EXPECT_FALSE(indexed(places(40)));
-    // What lies right inside each unit counts too: a walk reads all of it.
-    EXPECT_FALSE(indexed(places(300, 100'000)));
-
-    const std::vector<UnitPtr> units = places(300);
+    std::vector<UnitPtr> units;
+    for (int place = 0; place < 300; ++place)
+      units.push_back(place == 17 ? deep(1) : Composite({{"k", place}}).Copy());
     const Util::UnitIndex index(units.size(), Util::Hashing::WholeUnits,
                                 [&](std::size_t place) { return units[place].get(); });
     ASSERT_TRUE(index.HasHashes());
 
-    const auto visits = [&](const View::Unit& wanted, std::size_t stopAt) {
+    const auto visits = [&](const View::Unit& wanted) {
       std::vector<std::size_t> visited;
       const std::optional<bool> found = index.FindByHash(wanted, [&](std::size_t place) {
         visited.push_back(place);
-        return place == stopAt;
+        return false;
       });
       return std::pair(found, visited);
     };
-    const Tree later = Composite({{"k", 30}});
-    EXPECT_EQ(visits(*later, 30), std::pair(std::optional(true), std::vector<std::size_t>{17, 30}));
-    const Tree earlier = Composite({{"k", 5}});
-    EXPECT_EQ(visits(*earlier, 5), std::pair(std::optional(true), std::vector<std::size_t>{5}));
+    const UnitPtr twin = deep(1);
+    const UnitPtr other = deep(2);
+    const Tree small = Composite({{"k", 30}});
     const Tree missing = Composite({{"k", 999}});
-    EXPECT_EQ(visits(*missing, 999), std::pair(std::optional(false), std::vector<std::size_t>{17}));
-    EXPECT_EQ(visits(*units[17], 17), std::pair(std::optional<bool>(), std::vector<std::size_t>{}));
-
-    // While that index lives, a search of small units far deeper in the stack than the hash that ran out, as inside
-    // the equality test of two deep units, still goes by hashes: only the units that ran out are not tried again.
-    std::vector<UnitPtr> small;
-    for (int place = 0; place < 300; ++place)
-      small.push_back(Composite({{"k", place}}).Copy());
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    WithRoomLeft(Common::StackRoomBelow(frame) / 4, [&] { EXPECT_TRUE(indexed(small)); });
+    WithRoomLeft(Common::StackRoomBelow(frame) / 4, [&] {
+      using Visits = std::pair<std::optional<bool>, std::vector<std::size_t>>;
+      EXPECT_EQ(visits(*small), Visits(false, {30}));
+      EXPECT_EQ(visits(*missing), Visits(false, {}));
+      EXPECT_EQ(visits(*other), Visits(false, {}));
+      EXPECT_EQ(visits(*twin), Visits(false, {17}));
+    });
+  });
+}
+
+// Units that hold one another through elements, properties and traits in turn, from one level to far deeper than a
+// walk down the stack could go: equal ones hash alike, with or without their own traits and when a lasting scope
+// recalls what it kept, and a change at the bottom, or units that change places between two properties, change the
+// hash.
+TEST(UnitHash, OfUnitsOfAnyDepthGoesByWhatTheBottomHolds) {
+  const auto nest = [](std::size_t depth, int bottom, bool swapped = false) {
+    Construction::UnitFactory& factory = Factory();
+    UnitPtr unit = Tree(bottom).Copy();
+    for (std::size_t level = 0; level < depth; ++level) {
+      const int mark = static_cast<int>(level % 5);
+      UnitPtr outer;
+      // The top is an array, whose value alone holds all the rest.
+      switch ((depth - 1 - level) % 3) {
+        case 0:
+          outer = factory.CreateArray();
+          AppendArrayElement(*outer, Tree(mark).Copy());
+          AppendArrayElement(*outer, std::move(unit));
+          break;
+        case 1:
+          outer = factory.CreateComposite();
+          Util::AddProperty(*outer, Title(swapped ? "b" : "a"), std::move(unit), factory);
+          Util::AddProperty(*outer, Title(swapped ? "a" : "b"), Tree(mark).Copy(), factory);
+          break;
+        default:
+          outer = factory.CreateNil();
+          Util::AddTrait(*outer, Title("t"), Tree(mark).Copy(), factory);
+          Util::AddTrait(*outer, Title("t"), std::move(unit), factory);
+          break;
+      }
+      unit = std::move(outer);
+    }
+    return unit;
+  };
+  RunOnThread(1 << 20, [&] {
+    for (const std::size_t depth : {1, 2, 3, 9, 10, 11, 40, 10'000}) {
+      const UnitPtr one = nest(depth, 1);
+      const UnitPtr same = nest(depth, 1);
+      const UnitPtr other = nest(depth, 2);
+      const UnitPtr swapped = nest(depth, 1, true);
+      const std::optional<std::uint64_t> hash = Util::HashUnit(*one);
+      ASSERT_NE(hash, std::nullopt) << depth;
+      EXPECT_EQ(Util::HashUnit(*same), hash) << depth;
+      EXPECT_NE(Util::HashUnit(*other), hash) << depth;
+      if (depth > 1) {
+        EXPECT_NE(Util::HashUnit(*swapped), hash) << depth << ", the properties' units swapped";
+      }
+      EXPECT_EQ(Util::HashUnitValue(*same), Util::HashUnitValue(*one)) << depth;
+      EXPECT_NE(Util::HashUnitValue(*other), Util::HashUnitValue(*one)) << depth;
+      const Util::LastingHashScope lasting;
+      EXPECT_EQ(Util::HashUnit(*one), hash) << depth;
+      EXPECT_EQ(Util::HashUnit(*one), hash) << depth << ", recalled";
+      EXPECT_NE(Util::HashUnit(*other), hash) << depth;
+    }
   });
 }
 
@@ -463,9 +502,9 @@ TEST(ForeignUnits, SeeThePlainMatchOfRunsInOurOwnUnits) {
   }
 }
 
-// A unit too deep to hash that holds a trait of another implementation below the depth where its hash ran out: the
+// A unit far deeper than the stack would let a walk go, with a trait of another implementation at its bottom: the
 // searches of the runs must test it as the plain search does, so that the trait is read as often.
-TEST(ForeignUnits, BelowAUnitTooDeepToHashSeeThePlainMatchOfRuns) {
+TEST(ForeignUnits, AtTheBottomOfADeepUnitSeeThePlainMatchOfRuns) {
   RunOnThread(1 << 20, [] {
     int reads = 0;
     UnitPtr deep = Nest(Nesting::Arrays, 20'000);
