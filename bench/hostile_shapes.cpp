@@ -609,10 +609,10 @@ std::pair<Bytes, Bytes> NestedCyclicTraits(std::size_t size) {
 }
 
 // The same with ten traits of the cycle a level, each level's array holding only the next level, and at the bottom an
-// array whose first element tells the twins apart and whose second is a chain of arrays too deep to hash on a stack of
-// 8 MiB. The hash of each level that holds the rest stops where the bottom's ran out; one that walked down to it again
-// at each level would cost the square of the levels.
-std::pair<Bytes, Bytes> NestedAboveOneTooDeepToHash(std::size_t size) {
+// array whose first element tells the twins apart and whose second is a chain of 40,000 arrays, deeper than a walk
+// down an 8 MiB stack could go. The hash of the top level walks down to the chain's end once; hashes that walked down
+// to it again at each level would cost the square of the levels.
+std::pair<Bytes, Bytes> NestedAboveADeepChain(std::size_t size) {
   constexpr std::size_t Chain = 40'000;
   return NestedTwins(
       size, 10, [](StreamWriter& /*out*/) {},
@@ -663,7 +663,7 @@ constexpr std::array<TwinShape, 2> CyclicShapes{{
 constexpr std::array<std::size_t, 2> NestedSizes{64 << 10, 512 << 10};
 constexpr const char* NestedName = "traits of one name in a cycle, nested in such traits level after level";
 constexpr const char* NestedAboveDeepName =
-    "traits of one name in a cycle, nested in such traits level after level, above a unit too deep to hash";
+    "traits of one name in a cycle, nested in such traits level after level, above a chain of 40,000 arrays";
 
 Bytes Serialize(const Tree& tree) {
   const Owned<DataBlob> blob = Take<DataBlob>([&](auto out) { return Data_Serialize(tree.get(), out); });
@@ -722,39 +722,52 @@ void RegisterTraitsBearingTraits() {
   }
 }
 
-// Two units with long runs of traits of one name, the second with a unit among them that is too deep to hash on a
-// stack of 8 MiB. Placing the second beside the first tests whether the two are equal, which searches one run for the
-// traits of the other through their hashes.
-Bytes BesideOneTooDeepToHash(std::size_t size) {
+// Two units with long runs of traits of one name, small composites and chains of 40,000 arrays, deeper than a walk down
+// an 8 MiB stack could go: one chain in the second unit, or, in both, chains that hold half of the bytes, each told
+// apart from the others by a number at its top. Placing the second unit beside the first tests whether the two are
+// equal, which searches one run for the traits of the other through their hashes.
+template <bool ManyChains>
+Bytes BesideDeepChains(std::size_t size) {
   using namespace std::string_view_literals;
   constexpr std::size_t Levels = 40'000;
+  constexpr std::size_t PerChain = 3 * Levels;
   constexpr std::size_t PerTrait = 26;
+  const std::size_t smallEach = (ManyChains ? size / 4 : size / 2) / PerTrait;
+  const std::size_t chainsEach = ManyChains ? size / 4 / PerChain : 1;
   StreamWriter out;
   out.Tags("U\0"sv);
-  for (const bool deep : {false, true}) {
+  std::uint32_t chain = 0;
+  for (const bool second : {false, true}) {
     out.Tags("T").String("s").Tags("U\0"sv).Tags("T").String("t").Tags("U\0"sv);
-    if (deep) {
+    for (std::size_t made = 0; made < chainsEach && (ManyChains || second); ++made) {
       out.Tags("T").String("r").Tags("UCP").String("a");
+      if constexpr (ManyChains)
+        out.Tags("UAU").DWord(chain++).Tags("E");
       for (std::size_t level = 0; level < Levels; ++level)
         out.Tags("UA");
       out.Tags("U\0E"sv);
       for (std::size_t level = 0; level < Levels; ++level)
         out.Tags("E");
+      if constexpr (ManyChains)
+        out.Tags("E");
       out.Tags("E");
     }
-    for (std::uint32_t i = 0; i < size / 2 / PerTrait; ++i)
+    for (std::uint32_t i = 0; i < smallEach; ++i)
       out.Tags("T").String("r").Tags("UCP").String("k").Tags("U").DWord(i).Tags("EE");
     out.Tags("E").Tags("T").String("z").Tags("U\0E"sv).Tags("E");
   }
   return std::move(out.Tags("E").bytes);
 }
 
-constexpr const char* DeepName = "two runs of traits of one name, one of them beside a unit too deep to hash";
+constexpr const char* DeepName = "two runs of traits of one name, one of them beside a chain of 40,000 arrays";
+constexpr const char* ManyDeepName = "two runs of traits of one name, half of their bytes in chains of 40,000 arrays";
 
-void RegisterBesideOneTooDeepToHash() {
+void RegisterBesideDeepChains() {
   for (const std::size_t size : Sizes) {
-    const Bytes bytes = BesideOneTooDeepToHash(size);
-    Measure(NameOf("hostile load", DeepName, std::to_string(size)), [bytes] { return Load(bytes); });
+    const Bytes one = BesideDeepChains<false>(size);
+    Measure(NameOf("hostile load", DeepName, std::to_string(size)), [one] { return Load(one); });
+    const Bytes many = BesideDeepChains<true>(size);
+    Measure(NameOf("hostile load", ManyDeepName, std::to_string(size)), [many] { return Load(many); });
   }
 }
 
@@ -764,6 +777,8 @@ void PrintTraitsBearingTraits(const Results& results) {
   PrintTimes(results, "hostile load", BearingName);
   std::printf("\n| %s |", DeepName);
   PrintTimes(results, "hostile load", DeepName);
+  std::printf("\n| %s |", ManyDeepName);
+  PrintTimes(results, "hostile load", ManyDeepName);
   std::puts("\n\n| pair of trees | compare 16 KiB | compare 128 KiB | growth | diff 16 KiB | diff 128 KiB | growth |");
   std::puts("|---|---|---|---|---|---|---|");
   std::printf("| %s, differing at the innermost |", BearingName);
@@ -796,7 +811,7 @@ void RegisterCyclicTraits() {
       RegisterTwins(shape.name, shape.make(size), size);
   for (const std::size_t size : NestedSizes) {
     RegisterTwins(NestedName, NestedCyclicTraits(size), size);
-    const std::pair<Bytes, Bytes> blobs = NestedAboveOneTooDeepToHash(size);
+    const std::pair<Bytes, Bytes> blobs = NestedAboveADeepChain(size);
     const auto trees = std::make_shared<std::pair<Tree, Tree>>(Load(blobs.first), Load(blobs.second));
     Require(Compare(trees->first, trees->second) != 0, "twins told apart at the bottom differ");
     Measure(NameOf("hostile compare", NestedAboveDeepName, std::to_string(size)),
@@ -833,7 +848,7 @@ void RegisterHostileShapes() {
   RegisterGatheredTraits();
   RegisterCyclicTraits();
   RegisterTraitsBearingTraits();
-  RegisterBesideOneTooDeepToHash();
+  RegisterBesideDeepChains();
   for (const Shape& shape : LoadShapes) {
     for (const std::size_t size : Sizes) {
       const Bytes bytes = shape.make(size);
