@@ -363,8 +363,9 @@ bool IsOursThroughout(const View::Unit& unit, OwnershipKnown& known) {
 // make. Each hasher serves one hash.
 //
 // The hashes of trait units are left with the scope, where a search nested in this one finds them, and so are those of
-// the units asked for whose hashes the scope keeps. Where a hash fails, each of those units on the way down to the unit
-// that is not ours is left as having none, so that the searches of the levels inside don't each walk down to it again.
+// the units asked for whose hashes the scope keeps. Where a hash meets a unit that is not ours, each of those units on
+// the way down to it is left as having none, so that the searches of the levels inside don't each walk down to it
+// again.
 class UnitHasher {
  public:
   // An index's scope keeps the hashes of its own units too, as the searches after it often ask for them again.
@@ -546,7 +547,7 @@ class UnitHasher {
   }
 
   // A property is hashed on a hasher of its own, whose hash joins the sum once its value, and whatever lies below it,
-  // is encoded: at once for a leaf, or when the steps below have closed.
+  // is encoded: at once for a leaf without traits, or when the steps below have closed.
   Went EncodeProperties(Step& step) {
     while (true) {
       if (step.propertyPending) {
