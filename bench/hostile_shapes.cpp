@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "bench/tree.h"
 
@@ -649,6 +652,163 @@ std::pair<Bytes, Bytes> GatheredTraits(std::size_t size) {
 
 constexpr const char* GatheredName = "traits with one trait each, against one trait that holds them all";
 
+// A number of fixed width, so that names that hold it sort as the numbers do.
+std::string Digits(std::uint32_t number, std::size_t width) {
+  const std::string digits = std::to_string(number);
+  return std::string(width - digits.size(), '0') + digits;
+}
+
+// The places that the search for the place of a trait written after `size` others probes, all of which must rank
+// below it for it to go to the end.
+std::vector<std::size_t> ProbesOfAnAppend(std::size_t size) {
+  std::vector<std::size_t> probes;
+  for (std::size_t first = 0; first < size; first = probes.back() + 1)
+    probes.push_back(first + (size - first) / 2);
+  return probes;
+}
+
+using NameSet = std::vector<std::string>;
+
+void NilComposite(StreamWriter& out, NameSet names) {
+  using namespace std::string_view_literals;
+  std::ranges::sort(names);
+  out.Tags("UC");
+  for (const std::string& name : names)
+    out.Tags("P").String(name).Tags("U\0E"sv);
+  out.Tags("E");
+}
+
+// Two trees whose comparison tells whether two families of sets of members below 32 hold a pair that share no member,
+// a question that no method much faster than trying the pairs is known to answer.
+//
+// Composites of nils rank by their names alone: one whose names lie within the other's is the lesser, and otherwise
+// the one that holds the least name that the other lacks. That order has cycles, so the walk of a long run of them
+// for its least trait can be led to take every other trait, each taken one ranking below the one taken before it and
+// above those before that. Its names sort as the roles need: those of the run's order ("c" and the place), then the
+// small units' own trait ("d"), the names that keep the second family in order ("o"), and the members ("x").
+//
+// The long unit's traits "s" are that run. Each odd taken trait also holds the complement of a set of the first
+// family and every "o" name; the even one after it is what the small unit for that set holds, beside a trait "s" of
+// its own that ranks above every taken trait and below every set of the second family. After the taken traits come the
+// sets of the second family, each with its "o" names. Comparing the long unit with a small unit leaves the trait that
+// they share out, so the walk holds the complement before it to the end of the run, where it takes the first set of the
+// second family that lies within it, that is, that shares no member with the set of the first family: the small unit
+// ranks below the long one exactly where such a set exists. The first tree's walk of its traits "t" meets the small
+// units while it holds the long one, and the second tree's single trait "t" ranks above the long unit and below every
+// small one, so the first tree is the greater exactly where some pair shares nothing.
+//
+// The stored order has to come from the placement of each trait as it arrives. A taken trait is written after fillers
+// that the walks pass, enough of them that the search for its place doesn't probe the taken one before it, which
+// ranks above it; a set of the second family, only where that search probes no complement that it might lie within,
+// and before it, where it would, a set that holds a name that no complement has.
+std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& first,
+                                             const std::vector<std::uint32_t>& second) {
+  using namespace std::string_view_literals;
+  constexpr int Members = 32;
+  const auto order = [](std::uint32_t block, std::uint32_t role, std::uint32_t filler) {
+    return 'c' + Digits(block, 7) + Digits(role, 1) + Digits(filler, 3);
+  };
+  const auto members = [](std::uint32_t bits) {
+    NameSet names;
+    for (int member = 0; member < Members; ++member)
+      if ((bits >> member & 1) != 0)
+        names.push_back('x' + Digits(static_cast<std::uint32_t>(member), 2));
+    return names;
+  };
+  int orderBits = 1;
+  while ((std::size_t{1} << orderBits) < 4 * second.size() + 4)
+    ++orderBits;
+  const auto keep = [&](std::size_t index, bool all) {
+    NameSet names;
+    for (int bit = 0; bit < orderBits; ++bit)
+      for (int value = 0; value < 2; ++value)
+        if (all || static_cast<int>(index >> (orderBits - 1 - bit) & 1) == value)
+          names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) +
+                          Digits(static_cast<std::uint32_t>(value), 1));
+    return names;
+  };
+  const auto taken = [&](std::uint32_t i) {
+    const std::uint32_t block = (i + 1) / 2;
+    if (i % 2 == 0)
+      return NameSet{order(i / 2, 1, 0)};
+    NameSet names = members(~first[(i - 1) / 2]);
+    names.push_back(order(block - 1, 0, 0));
+    names.push_back(order(block, 1, 0));
+    std::ranges::copy(keep(0, true), std::back_inserter(names));
+    return names;
+  };
+  const auto filler = [&](std::uint32_t i, std::uint32_t g) {
+    const std::uint32_t block = (i + 1) / 2;
+    return i % 2 == 1 ? NameSet{order(block - 1, 2, g)} : NameSet{order(i / 2 - 1, 3, g), order(i / 2, 1, 0)};
+  };
+
+  std::vector<NameSet> run{taken(1)};
+  std::vector<bool> complement{true};
+  const auto add = [&](NameSet names, bool isComplement) {
+    run.push_back(std::move(names));
+    complement.push_back(isComplement);
+  };
+  const auto small = static_cast<std::uint32_t>(2 * first.size());
+  for (std::uint32_t i = 1; i < small; ++i) {
+    const std::size_t before = run.size() - 1;
+    std::uint32_t g = 0;
+    do
+      add(filler(i, g++), false);
+    while (std::ranges::count(ProbesOfAnAppend(run.size()), before) != 0);
+    add(taken(i + 1), (i + 1) % 2 == 1);
+  }
+  for (std::size_t index = 0, written = 0; written < second.size(); ++index) {
+    const auto probes = ProbesOfAnAppend(run.size());
+    NameSet names = keep(index, false);
+    if (std::ranges::any_of(probes, [&](std::size_t place) { return complement[place]; }))
+      names.push_back("zz");
+    else
+      std::ranges::copy(members(second[written++]), std::back_inserter(names));
+    add(std::move(names), false);
+  }
+
+  StreamWriter left;
+  left.Tags("U\0"sv).Tags("T").String("t").Tags("U\0"sv);
+  for (const NameSet& names : run) {
+    left.Tags("T").String("s");
+    NilComposite(left, names);
+  }
+  left.Tags("E");
+  for (std::uint32_t i = 0; i < first.size(); ++i) {
+    left.Tags("T").String("t").Tags("U\0"sv).Tags("T").String("s");
+    NilComposite(left, taken(2 * i + 2));
+    left.Tags("T").String("s");
+    NilComposite(left, {"d"});
+    left.Tags("T").String("z").Tags("U\0E"sv).Tags("E");
+  }
+  StreamWriter right;
+  right.Tags("U\0"sv).Tags("T").String("t").Tags("U\0"sv).Tags("T").String("z").Tags("U\0EEE"sv);
+  return {std::move(left.Tags("E").bytes), std::move(right.bytes)};
+}
+
+// Random sets that all hold member 0, so that no pair shares nothing and every small unit is compared with the long
+// one, or, where `withAPair`, one set of the second family that shares nothing with one of the first. The first set of
+// the first family holds every member, so that the first small unit, whose place is found against the long one, ranks
+// above it.
+std::pair<Bytes, Bytes> DisjointPairQuestionOfSize(std::size_t size, bool withAPair) {
+  constexpr std::size_t PerPair = 2'000;
+  const std::size_t count = std::max<std::size_t>(2, size / PerPair);
+  std::mt19937 random(1);
+  std::vector<std::uint32_t> first{~0U};
+  std::vector<std::uint32_t> second;
+  while (first.size() < count)
+    first.push_back(static_cast<std::uint32_t>(random()) | 1U);
+  while (second.size() < count)
+    second.push_back(static_cast<std::uint32_t>(random()) | 1U);
+  if (withAPair)
+    second[count / 3] = ~first[count / 2];
+  return DisjointPairQuestion(first, second);
+}
+
+constexpr const char* DisjointName =
+    "a long run against units that each leave one of its traits out, asking whether two families of sets hold a pair "
+    "that share nothing";
+
 struct TwinShape {
   const char* name;
   std::pair<Bytes, Bytes> (*make)(std::size_t size);
@@ -802,6 +962,17 @@ void RegisterGatheredTraits() {
     Require(Compare(trees->first, trees->second) != 0, "the two trees differ");
     Measure(NameOf("hostile compare", GatheredName, std::to_string(size)),
             [trees] { return Compare(trees->first, trees->second); });
+    // Timed where no pair shares nothing, so that every small unit is compared with the long one.
+    for (const bool withAPair : {true, false}) {
+      const std::pair<Bytes, Bytes> question = DisjointPairQuestionOfSize(size, withAPair);
+      const auto asked = std::make_shared<std::pair<Tree, Tree>>(Load(question.first), Load(question.second));
+      Require(Serialize(asked->first) == question.first, "the long run is stored as it was written");
+      Require(Compare(asked->first, asked->second) == (withAPair ? 1 : -1),
+              "the comparison tells whether some pair of sets shares nothing");
+      if (!withAPair)
+        Measure(NameOf("hostile compare", DisjointName, std::to_string(size)),
+                [asked] { return Compare(asked->first, asked->second); });
+    }
   }
 }
 
@@ -823,6 +994,8 @@ void PrintGatheredTraits(const Results& results) {
   std::puts("\n| pair of trees | compare 128 KiB | compare 1 MiB | growth |\n|---|---|---|---|");
   std::printf("| %s |", GatheredName);
   PrintTimes(results, "hostile compare", GatheredName, DiffSizes);
+  std::printf("\n| %s |", DisjointName);
+  PrintTimes(results, "hostile compare", DisjointName, DiffSizes);
   std::puts("");
 }
 
