@@ -791,7 +791,7 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
 // the first family holds every member, so that the first small unit, whose place is found against the long one, ranks
 // above it.
 std::pair<Bytes, Bytes> DisjointPairQuestionOfSize(std::size_t size, bool withAPair) {
-  constexpr std::size_t PerPair = 2'000;
+  constexpr std::size_t PerPair = 1'700;
   const std::size_t count = std::max<std::size_t>(2, size / PerPair);
   std::mt19937 random(1);
   std::vector<std::uint32_t> first{~0U};
