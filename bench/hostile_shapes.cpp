@@ -655,6 +655,7 @@ constexpr const char* GatheredName = "traits with one trait each, against one tr
 // A number of fixed width, so that names that hold it sort as the numbers do.
 std::string Digits(std::uint32_t number, std::size_t width) {
   const std::string digits = std::to_string(number);
+  Require(digits.size() <= width, "the number fits its width");
   return std::string(width - digits.size(), '0') + digits;
 }
 
@@ -678,105 +679,140 @@ void NilComposite(StreamWriter& out, NameSet names) {
   out.Tags("E");
 }
 
+// What each trait of the long unit's run in `DisjointPairQuestion` is for, in the order in which they are written.
+struct RunTrait {
+  enum class Role : std::uint8_t {
+    Complement,              // Of set `number` of the first family: taken by the walk of the whole run.
+    Shared,                  // Held by the small unit of set `number` too: taken, and below the complement before it.
+    FillerBeforeShared,      // Passed by every walk.
+    FillerBeforeComplement,  // Passed by every walk.
+    Set,                     // Set `number` of the second family.
+    Placeholder,             // Where the search for a set's place would probe a complement.
+  };
+  Role role;
+  std::uint32_t number = 0;
+  std::uint32_t filler = 0;
+};
+
 // Two trees whose comparison tells whether two families of sets of members below 32 hold a pair that share no member,
-// a question that no method much faster than trying the pairs is known to answer.
+// a question that no method much faster than trying the pairs is known to answer. The first family must not be empty,
+// and its first set must share a member with every set of the second (all members, against sets that are not empty).
 //
 // Composites of nils rank by their names alone: one whose names lie within the other's is the lesser, and otherwise
 // the one that holds the least name that the other lacks. That order has cycles, so the walk of a long run of them
-// for its least trait can be led to take every other trait, each taken one ranking below the one taken before it and
-// above those before that. Its names sort as the roles need: those of the run's order ("c" and the place), then the
-// small units' own trait ("d"), the names that keep the second family in order ("o"), and the members ("x").
+// for its least trait can be led to take each trait of a chain in turn, past fillers, each taken one ranking below the
+// one taken before it and above those before that. The names sort as their roles need: those that order the chain
+// ("c", with the number of the set and the role), then the small units' own trait ("d"), the names that keep the
+// second family in the order written ("o"), the members ("x"), and last the placeholders' own ("zz").
 //
-// The long unit's traits "s" are that run. Each odd taken trait also holds the complement of a set of the first
-// family and every "o" name; the even one after it is what the small unit for that set holds, beside a trait "s" of
-// its own that ranks above every taken trait and below every set of the second family. After the taken traits come the
-// sets of the second family, each with its "o" names. Comparing the long unit with a small unit leaves the trait that
-// they share out, so the walk holds the complement before it to the end of the run, where it takes the first set of the
-// second family that lies within it, that is, that shares no member with the set of the first family: the small unit
-// ranks below the long one exactly where such a set exists. The first tree's walk of its traits "t" meets the small
-// units while it holds the long one, and the second tree's single trait "t" ranks above the long unit and below every
-// small one, so the first tree is the greater exactly where some pair shares nothing.
+// The long unit's traits "s" are that run. The chain takes, for each set of the first family, a trait that holds the
+// complement of the set and every "o" name, and then one that the small unit for that set holds too, beside a trait
+// "s" of its own that ranks above every trait of the chain and below every set of the second family. After the chain
+// come the sets of the second family, each with its "o" names, among placeholders. Comparing the long unit with a
+// small unit leaves the trait that they share out, so the walk holds the complement before it to the end of the run,
+// where it takes the first set of the second family that lies within it, that is, that shares no member with the set
+// of the first family: the small unit ranks below the long one exactly where such a set exists. The first tree's walk
+// of its traits "t" meets the small units while it holds the long one, and the second tree's single trait "t" ranks
+// above the long unit and below every small one, so the first tree is the greater exactly where some pair shares
+// nothing.
 //
-// The stored order has to come from the placement of each trait as it arrives. A taken trait is written after fillers
-// that the walks pass, enough of them that the search for its place doesn't probe the taken one before it, which
-// ranks above it; a set of the second family, only where that search probes no complement that it might lie within,
-// and before it, where it would, a set that holds a name that no complement has.
+// The stored order has to come from the placement of each trait as it arrives. A trait of the chain is written after
+// fillers, enough of them that the search for its place doesn't probe the one before it, which ranks above it. A set
+// of the second family is written only where that search probes no complement, which it might lie within, and a
+// placeholder, which lies within none, where it would.
 std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& first,
                                              const std::vector<std::uint32_t>& second) {
   using namespace std::string_view_literals;
-  constexpr int Members = 32;
-  const auto order = [](std::uint32_t block, std::uint32_t role, std::uint32_t filler) {
-    return 'c' + Digits(block, 7) + Digits(role, 1) + Digits(filler, 3);
-  };
-  const auto members = [](std::uint32_t bits) {
-    NameSet names;
-    for (int member = 0; member < Members; ++member)
-      if ((bits >> member & 1) != 0)
-        names.push_back('x' + Digits(static_cast<std::uint32_t>(member), 2));
-    return names;
-  };
-  int orderBits = 1;
-  while ((std::size_t{1} << orderBits) < 4 * second.size() + 4)
-    ++orderBits;
-  const auto keep = [&](std::size_t index, bool all) {
-    NameSet names;
-    for (int bit = 0; bit < orderBits; ++bit)
-      for (int value = 0; value < 2; ++value)
-        if (all || static_cast<int>(index >> (orderBits - 1 - bit) & 1) == value)
-          names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) +
-                          Digits(static_cast<std::uint32_t>(value), 1));
-    return names;
-  };
-  const auto taken = [&](std::uint32_t i) {
-    const std::uint32_t block = (i + 1) / 2;
-    if (i % 2 == 0)
-      return NameSet{order(i / 2, 1, 0)};
-    NameSet names = members(~first[(i - 1) / 2]);
-    names.push_back(order(block - 1, 0, 0));
-    names.push_back(order(block, 1, 0));
-    std::ranges::copy(keep(0, true), std::back_inserter(names));
-    return names;
-  };
-  const auto filler = [&](std::uint32_t i, std::uint32_t g) {
-    const std::uint32_t block = (i + 1) / 2;
-    return i % 2 == 1 ? NameSet{order(block - 1, 2, g)} : NameSet{order(i / 2 - 1, 3, g), order(i / 2, 1, 0)};
-  };
+  using Role = RunTrait::Role;
+  Require(!first.empty(), "the first family has a set");
 
-  std::vector<NameSet> run{taken(1)};
-  std::vector<bool> complement{true};
-  const auto add = [&](NameSet names, bool isComplement) {
-    run.push_back(std::move(names));
-    complement.push_back(isComplement);
+  std::vector<RunTrait> run;
+  const auto append = [&](Role role, std::uint32_t number, std::uint32_t filler = 0) {
+    run.push_back({role, number, filler});
   };
-  const auto small = static_cast<std::uint32_t>(2 * first.size());
-  for (std::uint32_t i = 1; i < small; ++i) {
+  const auto appendAfterFillers = [&](Role role, Role fillers, std::uint32_t number) {
     const std::size_t before = run.size() - 1;
-    std::uint32_t g = 0;
+    std::uint32_t filler = 0;
     do
-      add(filler(i, g++), false);
+      append(fillers, number, filler++);
     while (std::ranges::count(ProbesOfAnAppend(run.size()), before) != 0);
-    add(taken(i + 1), (i + 1) % 2 == 1);
+    append(role, number);
+  };
+  append(Role::Complement, 0);
+  for (std::uint32_t set = 0; set < first.size(); ++set) {
+    if (set > 0)
+      appendAfterFillers(Role::Complement, Role::FillerBeforeComplement, set);
+    appendAfterFillers(Role::Shared, Role::FillerBeforeShared, set);
   }
-  for (std::size_t index = 0, written = 0; written < second.size(); ++index) {
-    const auto probes = ProbesOfAnAppend(run.size());
-    NameSet names = keep(index, false);
-    if (std::ranges::any_of(probes, [&](std::size_t place) { return complement[place]; }))
-      names.push_back("zz");
+  const std::size_t chain = run.size();
+  for (std::uint32_t set = 0; set < second.size();) {
+    const bool probesAComplement = std::ranges::any_of(
+        ProbesOfAnAppend(run.size()), [&](std::size_t place) { return run[place].role == Role::Complement; });
+    if (probesAComplement)
+      append(Role::Placeholder, 0);
     else
-      std::ranges::copy(members(second[written++]), std::back_inserter(names));
-    add(std::move(names), false);
+      append(Role::Set, set++);
   }
+
+  std::size_t orderBits = 1;
+  while ((std::size_t{1} << orderBits) < run.size() - chain)
+    ++orderBits;
+  const auto orderOfTheChain = [](std::uint32_t set, std::uint32_t role, std::uint32_t filler = 0) {
+    return 'c' + Digits(set, 7) + Digits(role, 1) + Digits(filler, 3);
+  };
+  const auto orderOfTheSecond = [&](std::size_t index, NameSet& names) {
+    for (std::size_t bit = 0; bit < orderBits; ++bit)
+      names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) +
+                      Digits(static_cast<std::uint32_t>(index >> (orderBits - 1 - bit) & 1), 1));
+  };
+  const auto members = [](std::uint32_t bits, NameSet& names) {
+    for (std::uint32_t member = 0; member < 32; ++member)
+      if ((bits >> member & 1) != 0)
+        names.push_back('x' + Digits(member, 2));
+  };
+  const auto shared = [&](std::uint32_t set) { return NameSet{orderOfTheChain(set + 1, 1)}; };
+  const auto namesAt = [&](std::size_t place) {
+    const RunTrait& trait = run[place];
+    NameSet names;
+    switch (trait.role) {
+      case Role::Complement:
+        names = {orderOfTheChain(trait.number, 0), orderOfTheChain(trait.number + 1, 1)};
+        for (std::size_t bit = 0; bit < orderBits; ++bit)
+          for (const char value : {'0', '1'})
+            names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) + value);
+        members(~first[trait.number], names);
+        break;
+      case Role::Shared:
+        names = shared(trait.number);
+        break;
+      case Role::FillerBeforeShared:
+        names = {orderOfTheChain(trait.number, 2, trait.filler)};
+        break;
+      case Role::FillerBeforeComplement:
+        names = {orderOfTheChain(trait.number - 1, 3, trait.filler), orderOfTheChain(trait.number, 1)};
+        break;
+      case Role::Set:
+        orderOfTheSecond(place - chain, names);
+        members(second[trait.number], names);
+        break;
+      case Role::Placeholder:
+        orderOfTheSecond(place - chain, names);
+        names.push_back("zz");
+        break;
+    }
+    return names;
+  };
 
   StreamWriter left;
   left.Tags("U\0"sv).Tags("T").String("t").Tags("U\0"sv);
-  for (const NameSet& names : run) {
+  for (std::size_t place = 0; place < run.size(); ++place) {
     left.Tags("T").String("s");
-    NilComposite(left, names);
+    NilComposite(left, namesAt(place));
   }
   left.Tags("E");
-  for (std::uint32_t i = 0; i < first.size(); ++i) {
+  for (std::uint32_t set = 0; set < first.size(); ++set) {
     left.Tags("T").String("t").Tags("U\0"sv).Tags("T").String("s");
-    NilComposite(left, taken(2 * i + 2));
+    NilComposite(left, shared(set));
     left.Tags("T").String("s");
     NilComposite(left, {"d"});
     left.Tags("T").String("z").Tags("U\0E"sv).Tags("E");
@@ -786,10 +822,9 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
   return {std::move(left.Tags("E").bytes), std::move(right.bytes)};
 }
 
-// Random sets that all hold member 0, so that no pair shares nothing and every small unit is compared with the long
-// one, or, where `withAPair`, one set of the second family that shares nothing with one of the first. The first set of
-// the first family holds every member, so that the first small unit, whose place is found against the long one, ranks
-// above it.
+// Random sets that all hold member 0, so that every pair shares a member and the first tree's walk compares every
+// small unit with the long one; where `withAPair`, one set of the second family is the complement of one of the
+// first. The first set of the first family holds every member, as `DisjointPairQuestion` needs.
 std::pair<Bytes, Bytes> DisjointPairQuestionOfSize(std::size_t size, bool withAPair) {
   constexpr std::size_t PerPair = 1'700;
   const std::size_t count = std::max<std::size_t>(2, size / PerPair);
@@ -962,7 +997,7 @@ void RegisterGatheredTraits() {
     Require(Compare(trees->first, trees->second) != 0, "the two trees differ");
     Measure(NameOf("hostile compare", GatheredName, std::to_string(size)),
             [trees] { return Compare(trees->first, trees->second); });
-    // Timed where no pair shares nothing, so that every small unit is compared with the long one.
+    // Timed where every pair shares a member, so that every small unit is compared with the long one.
     for (const bool withAPair : {true, false}) {
       const std::pair<Bytes, Bytes> question = DisjointPairQuestionOfSize(size, withAPair);
       const auto asked = std::make_shared<std::pair<Tree, Tree>>(Load(question.first), Load(question.second));
