@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -679,7 +678,8 @@ void NilComposite(StreamWriter& out, NameSet names) {
   out.Tags("E");
 }
 
-// What each trait of the long unit's run in `DisjointPairQuestion` is for, in the order in which they are written.
+// The role of one trait of the long unit's run in `DisjointPairQuestion`; the run is a list of these, in the order
+// written.
 struct RunTrait {
   enum class Role : std::uint8_t {
     Complement,              // Of set `number` of the first family: taken by the walk of the whole run.
@@ -694,16 +694,20 @@ struct RunTrait {
   std::uint32_t filler = 0;
 };
 
-// Two trees whose comparison tells whether two families of sets of members below 32 hold a pair that share no member,
-// a question that no method much faster than trying the pairs is known to answer. The first family must not be empty,
-// and its first set must share a member with every set of the second (all members, against sets that are not empty).
+// Two trees whose comparison tells whether two families of sets drawn from the members 0 to 31 hold a pair that share
+// no member: for sets drawn from many members, no method much faster than trying the pairs is known to answer that.
+// The first family must not be empty, and its first set must share a member with every set of the second (one that
+// holds every member does, where no set of the second is empty): the first small unit's place is found against the
+// long unit, and it goes after it only where no set lies within the first complement.
 //
 // Composites of nils rank by their names alone: one whose names lie within the other's is the lesser, and otherwise
 // the one that holds the least name that the other lacks. That order has cycles, so the walk of a long run of them
 // for its least trait can be led to take each trait of a chain in turn, past fillers, each taken one ranking below the
 // one taken before it and above those before that. The names sort as their roles need: those that order the chain
-// ("c", with the number of the set and the role), then the small units' own trait ("d"), the names that keep the
-// second family in the order written ("o"), the members ("x"), and last the placeholders' own ("zz").
+// ("c", then a step of the chain, a digit for the place within the step, and a filler's count; each complement also
+// holds the name of the shared trait after it, and each filler before a complement that of the shared trait before
+// it, so that those lie within them), then the small units' own trait ("d"), the names that keep the second family in
+// the order written ("o"), the members ("x"), and last the placeholders' own ("zz").
 //
 // The long unit's traits "s" are that run. The chain takes, for each set of the first family, a trait that holds the
 // complement of the set and every "o" name, and then one that the small unit for that set holds too, beside a trait
@@ -725,6 +729,8 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
   using namespace std::string_view_literals;
   using Role = RunTrait::Role;
   Require(!first.empty(), "the first family has a set");
+  Require(std::ranges::all_of(second, [&](std::uint32_t set) { return (set & first[0]) != 0; }),
+          "the first set of the first family shares a member with every set of the second");
 
   std::vector<RunTrait> run;
   const auto append = [&](Role role, std::uint32_t number, std::uint32_t filler = 0) {
@@ -744,7 +750,7 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
       appendAfterFillers(Role::Complement, Role::FillerBeforeComplement, set);
     appendAfterFillers(Role::Shared, Role::FillerBeforeShared, set);
   }
-  const std::size_t chain = run.size();
+  const std::size_t chainLength = run.size();
   for (std::uint32_t set = 0; set < second.size();) {
     const bool probesAComplement = std::ranges::any_of(
         ProbesOfAnAppend(run.size()), [&](std::size_t place) { return run[place].role == Role::Complement; });
@@ -755,10 +761,10 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
   }
 
   std::size_t orderBits = 1;
-  while ((std::size_t{1} << orderBits) < run.size() - chain)
+  while ((std::size_t{1} << orderBits) < run.size() - chainLength)
     ++orderBits;
-  const auto orderOfTheChain = [](std::uint32_t set, std::uint32_t role, std::uint32_t filler = 0) {
-    return 'c' + Digits(set, 7) + Digits(role, 1) + Digits(filler, 3);
+  const auto orderOfTheChain = [](std::uint32_t step, std::uint32_t place, std::uint32_t filler = 0) {
+    return 'c' + Digits(step, 7) + Digits(place, 1) + Digits(filler, 3);
   };
   const auto orderOfTheSecond = [&](std::size_t index, NameSet& names) {
     for (std::size_t bit = 0; bit < orderBits; ++bit)
@@ -792,11 +798,11 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
         names = {orderOfTheChain(trait.number - 1, 3, trait.filler), orderOfTheChain(trait.number, 1)};
         break;
       case Role::Set:
-        orderOfTheSecond(place - chain, names);
+        orderOfTheSecond(place - chainLength, names);
         members(second[trait.number], names);
         break;
       case Role::Placeholder:
-        orderOfTheSecond(place - chain, names);
+        orderOfTheSecond(place - chainLength, names);
         names.push_back("zz");
         break;
     }
@@ -826,7 +832,7 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
 // small unit with the long one; where `withAPair`, one set of the second family is the complement of one of the
 // first. The first set of the first family holds every member, as `DisjointPairQuestion` needs.
 std::pair<Bytes, Bytes> DisjointPairQuestionOfSize(std::size_t size, bool withAPair) {
-  constexpr std::size_t PerPair = 1'700;
+  constexpr std::size_t PerPair = 1'700;  // About the bytes that a set of each family takes together.
   const std::size_t count = std::max<std::size_t>(2, size / PerPair);
   std::mt19937 random(1);
   std::vector<std::uint32_t> first{~0U};
