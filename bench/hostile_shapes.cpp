@@ -766,10 +766,12 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
   const auto orderOfTheChain = [](std::uint32_t step, std::uint32_t place, std::uint32_t filler = 0) {
     return 'c' + Digits(step, 7) + Digits(place, 1) + Digits(filler, 3);
   };
+  const auto orderName = [](std::size_t bit, std::size_t value) {
+    return 'o' + Digits(static_cast<std::uint32_t>(bit), 2) + Digits(static_cast<std::uint32_t>(value), 1);
+  };
   const auto orderOfTheSecond = [&](std::size_t index, NameSet& names) {
     for (std::size_t bit = 0; bit < orderBits; ++bit)
-      names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) +
-                      Digits(static_cast<std::uint32_t>(index >> (orderBits - 1 - bit) & 1), 1));
+      names.push_back(orderName(bit, index >> (orderBits - 1 - bit) & 1));
   };
   const auto members = [](std::uint32_t bits, NameSet& names) {
     for (std::uint32_t member = 0; member < 32; ++member)
@@ -784,8 +786,8 @@ std::pair<Bytes, Bytes> DisjointPairQuestion(const std::vector<std::uint32_t>& f
       case Role::Complement:
         names = {orderOfTheChain(trait.number, 0), orderOfTheChain(trait.number + 1, 1)};
         for (std::size_t bit = 0; bit < orderBits; ++bit)
-          for (const char value : {'0', '1'})
-            names.push_back('o' + Digits(static_cast<std::uint32_t>(bit), 2) + value);
+          for (const std::size_t value : {0, 1})
+            names.push_back(orderName(bit, value));
         members(~first[trait.number], names);
         break;
       case Role::Shared:
